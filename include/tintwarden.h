@@ -1,0 +1,225 @@
+/*
+ * tintwarden: recolours one colour at a time so that colours become easier
+ * to tell apart for viewers with deficient colour vision.
+ *
+ * A host creates a handle, selects a filter by code and hands the library
+ * colour records; every call changes the record in place and reports
+ * whether the filter applied.  The library keeps no global state, reads and
+ * writes no files and allocates nothing but the handle.
+ *
+ * Thread rules: distinct handles may be used from different threads at
+ * once.  Filter and classification calls only read the handle, so several
+ * threads may filter distinct records through one handle, provided no
+ * settings call on that handle runs meanwhile.  Two calls must never work
+ * on the same colour record at once.
+ */
+#ifndef TINTWARDEN_H
+#define TINTWARDEN_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#define TINTWARDEN_VERSION_MAJOR 0
+#define TINTWARDEN_VERSION_MINOR 1
+#define TINTWARDEN_VERSION_PATCH 0
+#define TINTWARDEN_VERSION_STRING "0.1.0"
+
+#ifndef TINTWARDEN_API
+#define TINTWARDEN_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * One colour, owned by the host.  The library reads and writes only red,
+ * green and blue; host_data and host_extra are never read or written.
+ * Channel values are judged on a 0 to 255 scale (255 is full strength);
+ * larger values are accepted and handled by the same rules.
+ * Layout: 16 bytes, host_data at offset 0, red 8, green 10, blue 12,
+ * host_extra 14.
+ */
+typedef struct tintwarden_color {
+    uint64_t host_data;
+    uint16_t red;
+    uint16_t green;
+    uint16_t blue;
+    uint16_t host_extra;
+} tintwarden_color;
+
+/* Filter codes for tintwarden_set_filter_type(). */
+#define TINTWARDEN_FILTER_NONE 0u
+#define TINTWARDEN_FILTER_SELECTIVE_SATURATE_RED 1u
+#define TINTWARDEN_FILTER_SELECTIVE_SATURATE_GREEN 2u
+#define TINTWARDEN_FILTER_SELECTIVE_SATURATE_BLUE 3u
+#define TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_RED 4u
+#define TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_GREEN 5u
+#define TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_BLUE 6u
+#define TINTWARDEN_FILTER_HUE_SHIFT_POSITIVE 7u
+#define TINTWARDEN_FILTER_HUE_SHIFT_NEGATIVE 8u
+
+/* The handle: opaque, created by tintwarden_create(). */
+typedef struct tintwarden_context tintwarden_context;
+
+/* ---- Handle life -------------------------------------------------------- */
+
+/*
+ * Allocates a new handle with filter code 0 (no filter) and no base colours.
+ * Returns NULL, having written nothing, when the heap has no memory.
+ */
+TINTWARDEN_API tintwarden_context *tintwarden_create(void);
+
+/*
+ * Releases the handle.  The base colours are not touched.  A NULL handle is
+ * accepted and ignored.  Always returns 0.
+ */
+TINTWARDEN_API int tintwarden_destroy(tintwarden_context *handle);
+
+/* ---- Settings (the host serialises these with every other call on the
+ * same handle) ------------------------------------------------------------ */
+
+/*
+ * Selects the filter applied by tintwarden_filter().  Codes 0 to 8 are
+ * always stored; a larger code is stored only while a non-NULL base-colour
+ * address is set, and then filters nothing.  Returns 0 when the code was
+ * stored, 1 when it was refused (the handle is then unchanged).
+ */
+TINTWARDEN_API int tintwarden_set_filter_type(tintwarden_context *handle,
+                                              uint32_t filter_type);
+
+/*
+ * Records the address of one base colour (NULL allowed) with a count of 1.
+ * The address is stored as given and never read through.  Returns 0.
+ */
+TINTWARDEN_API int tintwarden_set_base_color(tintwarden_context *handle,
+                                             const tintwarden_color *color);
+
+/*
+ * Records the address and count of an array of base colours, both stored as
+ * given, neither validated nor read through.  Returns 0.
+ */
+TINTWARDEN_API int tintwarden_set_base_colors(tintwarden_context *handle,
+                                              const tintwarden_color *colors,
+                                              int32_t count);
+
+/*
+ * Forgets the base colours (NULL address, count 0).  The filter code stays,
+ * also when it is above 8.  Returns 0.
+ */
+TINTWARDEN_API int tintwarden_remove_base_color(tintwarden_context *handle);
+
+/* ---- Applying the selected filter -------------------------------------- */
+
+/*
+ * Applies the handle's selected filter to *color and returns its result:
+ * 1 when it applied, 0 when it left the colour alone.  Code 0 and codes
+ * above 8 return 0 and leave the record untouched.  Exactly equivalent to
+ * calling the filter of that code directly.
+ */
+TINTWARDEN_API int tintwarden_filter(const tintwarden_context *handle,
+                                     tintwarden_color *color);
+
+/* ---- Filters called directly --------------------------------------------
+ * Each takes a handle only for a uniform signature (it is not read) and
+ * changes the record in place, writing at most red, green and blue.
+ */
+
+/*
+ * Selective filters: when the colour qualifies and the named channel is one
+ * of its main channels (see _tintwarden_filter_selective_saturate_x_check),
+ * set that channel to 255 (saturate) or 0 (dessaturate) and return 1;
+ * otherwise write nothing and return 0.
+ */
+TINTWARDEN_API int tintwarden_filter_selective_saturate_red(
+    const tintwarden_context *handle, tintwarden_color *color);
+TINTWARDEN_API int tintwarden_filter_selective_saturate_green(
+    const tintwarden_context *handle, tintwarden_color *color);
+TINTWARDEN_API int tintwarden_filter_selective_saturate_blue(
+    const tintwarden_context *handle, tintwarden_color *color);
+TINTWARDEN_API int tintwarden_filter_selective_dessaturate_red(
+    const tintwarden_context *handle, tintwarden_color *color);
+TINTWARDEN_API int tintwarden_filter_selective_dessaturate_green(
+    const tintwarden_context *handle, tintwarden_color *color);
+TINTWARDEN_API int tintwarden_filter_selective_dessaturate_blue(
+    const tintwarden_context *handle, tintwarden_color *color);
+
+/*
+ * Hue shifts: rotate the channel values one place, (r, g, b) becoming
+ * (b, r, g) for the positive shift and (g, b, r) for the negative one, and
+ * return 1.  A grey colour (all three equal) is left alone and gives 0.
+ * Values are moved whole, with no scaling or clamping.
+ */
+TINTWARDEN_API int tintwarden_filter_hue_shift_positive(
+    const tintwarden_context *handle, tintwarden_color *color);
+TINTWARDEN_API int tintwarden_filter_hue_shift_negative(
+    const tintwarden_context *handle, tintwarden_color *color);
+
+/* ---- Classification ------------------------------------------------------
+ * Each reads only red, green and blue, never writes, and does not read the
+ * handle.  Two values are close when they differ by at most 40.
+ */
+
+/* How many channels count as equal: 1, 2 or 3. */
+TINTWARDEN_API int tintwarden_get_num_equalized(const tintwarden_context *handle,
+                                                const tintwarden_color *color);
+
+/* How many channels count as main (dominant): 1, 2 or 3. */
+TINTWARDEN_API int tintwarden_get_num_main(const tintwarden_context *handle,
+                                           const tintwarden_color *color);
+
+/* 1 when the channel is one of the colour's main channels, else 0. */
+TINTWARDEN_API int tintwarden_red_is_main(const tintwarden_context *handle,
+                                          const tintwarden_color *color);
+TINTWARDEN_API int tintwarden_green_is_main(const tintwarden_context *handle,
+                                            const tintwarden_color *color);
+TINTWARDEN_API int tintwarden_blue_is_main(const tintwarden_context *handle,
+                                           const tintwarden_color *color);
+
+/* ---- Generic functions behind the ones above ---------------------------- */
+
+/*
+ * Writes the colour's channel statistics through the five (distinct)
+ * addresses: the largest value; the middle value (the largest when two or
+ * more share the top, the smallest when two share the bottom, -1 when none
+ * can be chosen); the smallest value but never more than 255; and how many
+ * channels equal the largest and the smallest.  Never writes the record.
+ */
+TINTWARDEN_API void _tintwarden_calc_all_values(const tintwarden_color *color,
+                                                int32_t *max, int32_t *mid,
+                                                int32_t *min, int32_t *num_max,
+                                                int32_t *num_min);
+
+/*
+ * 1 when a channel holding value counts as main in this colour, else 0.
+ * Tests the value, not a channel position: when every channel is main, any
+ * value answers 1.
+ */
+TINTWARDEN_API int _tintwarden_x_is_main(const tintwarden_context *handle,
+                                         const tintwarden_color *color,
+                                         int32_t value);
+
+/*
+ * 1 when the selective filters may act on channel (0 red, 1 green, 2 blue)
+ * of this colour: the colour has one or two dominant channels (not one
+ * channel standing above two close ones) and channel is among them.
+ * Any other channel index gives 0.  Never writes.
+ */
+TINTWARDEN_API int _tintwarden_filter_selective_saturate_x_check(
+    const tintwarden_context *handle, const tintwarden_color *color,
+    int channel);
+
+/*
+ * When the check passes, set channel to 255 (saturate) or 0 (dessaturate)
+ * and return 1; otherwise write nothing and return 0.
+ */
+TINTWARDEN_API int _tintwarden_filter_selective_saturate_x(
+    const tintwarden_context *handle, tintwarden_color *color, int channel);
+TINTWARDEN_API int _tintwarden_filter_selective_dessaturate_x(
+    const tintwarden_context *handle, tintwarden_color *color, int channel);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TINTWARDEN_H */

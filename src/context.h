@@ -1,0 +1,17 @@
+// The handle record.  Hosts see only the opaque type; the layout may grow.
+#pragma once
+
+#include "export.h"
+
+struct tintwarden_context {
+    uint32_t filter_type;
+    const tintwarden_color *base_colors;
+    int32_t num_base_colors;
+};
+
+namespace tintwarden {
+
+// Codes above this name no filter.
+inline constexpr uint32_t kLastFilterCode = TINTWARDEN_FILTER_HUE_SHIFT_NEGATIVE;
+
+}  // namespace tintwarden

@@ -1,0 +1,82 @@
+// The handle, its settings and the dispatching call.
+#include <stdlib.h>
+
+#include "context.h"
+#include "filters.h"
+
+using namespace tintwarden;
+
+static_assert(sizeof(tintwarden_color) == 16);
+static_assert(offsetof(tintwarden_color, host_data) == 0);
+static_assert(offsetof(tintwarden_color, red) == 8);
+static_assert(offsetof(tintwarden_color, green) == 10);
+static_assert(offsetof(tintwarden_color, blue) == 12);
+static_assert(offsetof(tintwarden_color, host_extra) == 14);
+
+namespace {
+
+int store_base_colors(tintwarden_context &handle, const tintwarden_color *colors, int32_t count) {
+    handle.base_colors = colors;
+    handle.num_base_colors = count;
+    return 0;
+}
+
+}  // namespace
+
+tintwarden_context *tintwarden_create(void) {
+    auto *handle = static_cast<tintwarden_context *>(malloc(sizeof(tintwarden_context)));
+    if (handle != nullptr) {
+        *handle = tintwarden_context{0, nullptr, 0};
+    }
+    return handle;
+}
+
+int tintwarden_destroy(tintwarden_context *handle) {
+    free(handle);
+    return 0;
+}
+
+int tintwarden_set_filter_type(tintwarden_context *handle, uint32_t filter_type) {
+    // Codes beyond the table are reserved for hosts that set base colours.
+    if (filter_type > kLastFilterCode && handle->base_colors == nullptr) {
+        return 1;
+    }
+    handle->filter_type = filter_type;
+    return 0;
+}
+
+int tintwarden_set_base_color(tintwarden_context *handle, const tintwarden_color *color) {
+    return store_base_colors(*handle, color, 1);
+}
+
+int tintwarden_set_base_colors(tintwarden_context *handle, const tintwarden_color *colors,
+                               int32_t count) {
+    return store_base_colors(*handle, colors, count);
+}
+
+int tintwarden_remove_base_color(tintwarden_context *handle) {
+    return store_base_colors(*handle, nullptr, 0);
+}
+
+int tintwarden_filter(const tintwarden_context *handle, tintwarden_color *color) {
+    switch (handle->filter_type) {
+        case TINTWARDEN_FILTER_SELECTIVE_SATURATE_RED:
+            return selective_filter<kSaturated>(*color, Channel::red);
+        case TINTWARDEN_FILTER_SELECTIVE_SATURATE_GREEN:
+            return selective_filter<kSaturated>(*color, Channel::green);
+        case TINTWARDEN_FILTER_SELECTIVE_SATURATE_BLUE:
+            return selective_filter<kSaturated>(*color, Channel::blue);
+        case TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_RED:
+            return selective_filter<kDesaturated>(*color, Channel::red);
+        case TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_GREEN:
+            return selective_filter<kDesaturated>(*color, Channel::green);
+        case TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_BLUE:
+            return selective_filter<kDesaturated>(*color, Channel::blue);
+        case TINTWARDEN_FILTER_HUE_SHIFT_POSITIVE:
+            return hue_shift<HueShift::positive>(*color);
+        case TINTWARDEN_FILTER_HUE_SHIFT_NEGATIVE:
+            return hue_shift<HueShift::negative>(*color);
+        default:  // no filter, or a code beyond the table
+            return 0;
+    }
+}

@@ -1,0 +1,61 @@
+# Reads the built shared object as a host's loader would see it:
+#   cmake -DLIBRARY=path -DHEADER=path -DNAMES=path -P check_shared_object.cmake
+# Fails unless the exported functions, the header's declarations and the
+# list of names agree exactly, the SONAME is libtintwarden.so.0, libc is the
+# only dependency and nothing runs at load or unload.
+
+function(fail message)
+    message(FATAL_ERROR "${message}")
+endfunction()
+
+file(STRINGS "${NAMES}" expected)
+list(SORT expected)
+
+execute_process(COMMAND nm -D --defined-only "${LIBRARY}" OUTPUT_VARIABLE nm_out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    fail("nm failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[0-9a-f]+ [A-Za-z] [^\n]+" symbols "${nm_out}")
+set(exported)
+foreach(symbol IN LISTS symbols)
+    string(REGEX REPLACE "^[0-9a-f]+ [A-Za-z] ([^@\n]+).*$" "\\1" name "${symbol}")
+    # The version node itself is listed as an absolute symbol.
+    if(NOT symbol MATCHES "^[0-9a-f]+ A ")
+        list(APPEND exported "${name}")
+    endif()
+endforeach()
+list(SORT exported)
+if(NOT exported STREQUAL expected)
+    fail("exported functions differ from the list:\n  exported: ${exported}\n  listed:   ${expected}")
+endif()
+
+file(READ "${HEADER}" header)
+string(REGEX MATCHALL "TINTWARDEN_API[^;(]*[ *]([_a-z]+)\\(" declarations "${header}")
+set(declared)
+foreach(declaration IN LISTS declarations)
+    string(REGEX REPLACE "^.*[ *]([_a-z]+)\\($" "\\1" name "${declaration}")
+    list(APPEND declared "${name}")
+endforeach()
+list(SORT declared)
+if(NOT declared STREQUAL expected)
+    fail("functions declared in the header differ from the list:\n  declared: ${declared}\n  listed:   ${expected}")
+endif()
+
+execute_process(COMMAND readelf -d "${LIBRARY}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    fail("readelf failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
+if(NOT needed STREQUAL "Shared library: [libc.so.6]")
+    fail("the library must need libc alone, it needs: ${needed}")
+endif()
+if(NOT dynamic MATCHES "Library soname: \\[libtintwarden\\.so\\.0\\]")
+    fail("SONAME is not libtintwarden.so.0")
+endif()
+foreach(tag INIT FINI INIT_ARRAY FINI_ARRAY PREINIT_ARRAY TEXTREL)
+    if(dynamic MATCHES "\\(${tag}\\)")
+        fail("the dynamic section has ${tag}: code would run at load or unload")
+    endif()
+endforeach()
+list(LENGTH exported count)
+message(STATUS "${LIBRARY}: ${count} exports, the header and the list agree; needs libc only; no init or fini")
