@@ -120,6 +120,17 @@ TINTWARDEN_API int tintwarden_remove_base_color(tintwarden_context *handle);
 TINTWARDEN_API int tintwarden_filter(const tintwarden_context *handle,
                                      tintwarden_color *color);
 
+/*
+ * Applies the handle's selected filter to each of the count records at
+ * colors, in order, and returns how many it applied to.  The effect and the
+ * result are exactly those of calling tintwarden_filter() on each record;
+ * only red, green and blue are written, never the host fields.  count 0
+ * returns 0 and does not touch colors (which may then be NULL).
+ */
+TINTWARDEN_API size_t tintwarden_filter_colors(const tintwarden_context *handle,
+                                               tintwarden_color *colors,
+                                               size_t count);
+
 /* ---- Filters called directly --------------------------------------------
  * Each takes a handle only for a uniform signature (it is not read) and
  * changes the record in place, writing at most red, green and blue.

@@ -1,6 +1,6 @@
-// Colour analysis: the five channel statistics and the classification built
-// on them.  Everything here is constexpr and branch-free in intent, so that a
-// filter call computes the statistics once and derives every answer from
+// Colour analysis: the channel statistics and the classification built on
+// them.  Everything here is constexpr and free of data-dependent branches:
+// a filter call computes the statistics once and derives every answer from
 // them with comparisons turned into arithmetic.
 #pragma once
 
@@ -13,10 +13,54 @@ namespace tintwarden {
 // Two channel values are close when they differ by at most this much.
 inline constexpr int32_t kCloseness = 40;
 
-// The statistics are defined on a 0 to 255 scale; the smallest value is
+// The statistics are defined on a 0 to 255 scale: the smallest value is
 // reported as at most this, so larger channel values leave it there.
 inline constexpr int32_t kScaleTop = 255;
 
+// A truth value held as the bit 0 or 1.  Combined with &, | and ~ it costs
+// one instruction per operation; && and || would let the compiler branch on
+// every operand.
+struct Truth {
+    uint32_t bit;
+    constexpr Truth(bool value) noexcept : bit(value) {}
+    constexpr operator bool() const noexcept { return bit != 0; }
+    friend constexpr Truth operator&(Truth a, Truth b) noexcept { return Truth(a.bit & b.bit); }
+    friend constexpr Truth operator|(Truth a, Truth b) noexcept { return Truth(a.bit | b.bit); }
+    friend constexpr Truth operator~(Truth a) noexcept { return Truth(!a.bit); }
+
+private:
+    constexpr explicit Truth(uint32_t value) noexcept : bit(value) {}
+};
+
+constexpr int32_t larger(int32_t a, int32_t b) noexcept { return a > b ? a : b; }
+constexpr int32_t smaller(int32_t a, int32_t b) noexcept { return a < b ? a : b; }
+
+// What every judgement of a colour rests on.
+struct Spread {
+    int32_t max;
+    int32_t median;     // the middle one of the three sorted values
+    int32_t min;        // the smallest value, but never above kScaleTop
+    Truth all_equal;    // grey
+    Truth mid_missing;   // every channel above the scale and one alone at the top
+};
+
+constexpr Spread spread(uint16_t red, uint16_t green, uint16_t blue) noexcept {
+    const int32_t r = red, g = green, b = blue;
+    const int32_t max = larger(larger(r, g), b);
+    const int32_t smallest = smaller(smaller(r, g), b);
+    const int32_t median = r + g + b - max - smallest;
+    // While some channel lies on the scale the median is the middle value
+    // whatever the shape: max for a pair at the top, min for a pair at the
+    // bottom.  Above the scale only a pair at the top names one.
+    const Truth mid_missing = Truth(smallest > kScaleTop) & Truth(median != max);
+    return {max, median, smaller(smallest, kScaleTop), max == smallest, mid_missing};
+}
+
+constexpr Spread spread(const tintwarden_color &color) noexcept {
+    return spread(color.red, color.green, color.blue);
+}
+
+// The five statistics as the library reports them.
 struct ChannelStats {
     int32_t max;
     int32_t mid;  // -1 when no middle value can be chosen
@@ -25,71 +69,66 @@ struct ChannelStats {
     int32_t num_min;
 };
 
-constexpr int32_t larger(int32_t a, int32_t b) noexcept { return a > b ? a : b; }
-constexpr int32_t smaller(int32_t a, int32_t b) noexcept { return a < b ? a : b; }
-
 constexpr ChannelStats channel_stats(uint16_t red, uint16_t green, uint16_t blue) noexcept {
+    const Spread s = spread(red, green, blue);
     const int32_t r = red, g = green, b = blue;
-    const int32_t max = larger(larger(r, g), b);
-    const int32_t min = smaller(smaller(smaller(r, g), b), kScaleTop);
-    const int32_t num_max = (r == max) + (g == max) + (b == max);
-    const int32_t num_min = (r == min) + (g == min) + (b == min);
-    // With one channel at each end the third lies strictly between them.
-    // With no channel at min (all above the scale) and one at max there is
-    // no middle value.
-    const int32_t between = r + g + b - max - min;
-    const int32_t mid = num_max > 1   ? max
-                        : num_min > 1 ? min
-                        : num_min == 1 ? between
-                                       : -1;
-    return {max, mid, min, num_max, num_min};
-}
-
-constexpr ChannelStats channel_stats(const tintwarden_color &color) noexcept {
-    return channel_stats(color.red, color.green, color.blue);
+    return {s.max, s.mid_missing ? -1 : s.median, s.min, (r == s.max) + (g == s.max) + (b == s.max),
+            (r == s.min) + (g == s.min) + (b == s.min)};
 }
 
 // The closeness questions every classification asks.
 struct Closeness {
-    bool all_equal;        // three channels share the largest value
-    bool two_equal;        // exactly two share the largest or the smallest
-    bool all_close;        // largest and smallest are close
-    bool top_close;        // largest and middle are close
-    bool bottom_close;     // middle and smallest are close
+    Truth all_equal;     // three channels share the largest value
+    Truth two_equal;     // exactly two share the largest or the smallest
+    Truth all_close;     // largest and smallest are close
+    Truth top_close;     // largest and middle are close
+    Truth bottom_close;  // middle and smallest are close
 };
 
-constexpr Closeness closeness(const ChannelStats &s) noexcept {
-    return {s.num_max == 3,
-            s.num_max == 2 || s.num_min == 2,
+constexpr Closeness closeness(const Spread &s) noexcept {
+    // A missing middle value is far below the top and close to the bottom.
+    return {s.all_equal,
+            ~s.all_equal & (Truth(s.median == s.max) | Truth(s.median == s.min)),
             s.max - s.min <= kCloseness,
-            s.max - s.mid <= kCloseness,
-            s.mid - s.min <= kCloseness};
+            ~s.mid_missing & Truth(s.max - s.median <= kCloseness),
+            s.mid_missing | Truth(s.median - s.min <= kCloseness)};
 }
 
-constexpr int num_equalized(const ChannelStats &s) noexcept {
+constexpr int num_equalized(const Spread &s) noexcept {
     const Closeness c = closeness(s);
     return c.two_equal                    ? 2
-           : c.all_equal || c.all_close   ? 3
-           : c.top_close || c.bottom_close ? 2
+           : c.all_equal | c.all_close    ? 3
+           : c.top_close | c.bottom_close ? 2
                                           : 1;
 }
 
-constexpr int num_main(const ChannelStats &s) noexcept {
+constexpr int num_main(const Spread &s) noexcept {
     const Closeness c = closeness(s);
-    return c.all_equal || c.all_close ? 3 : c.top_close ? 2 : 1;
+    return c.all_equal | c.all_close ? 3 : c.top_close ? 2 : 1;
 }
 
-constexpr bool is_main(const ChannelStats &s, int32_t value) noexcept {
+// Whether a channel holding value is main.  Comparing with the median is
+// safe: it matters only while the top two are close, when it is the middle.
+constexpr Truth is_main(const Spread &s, int32_t value) noexcept {
     const Closeness c = closeness(s);
-    return c.all_equal || c.all_close || value == s.max || (c.top_close && value == s.mid);
+    return c.all_equal | c.all_close | Truth(value == s.max) | (c.top_close & Truth(value == s.median));
 }
 
-// Whether the selective filters may act on a channel holding value: the
-// colour must have one dominant channel standing alone, or two dominant
-// ones, and value must be among them.
-constexpr bool selective_applies(const ChannelStats &s, int32_t value) noexcept {
-    const int equalized = num_equalized(s);
-    return (equalized == 1 || (equalized == 2 && num_main(s) != 1)) && is_main(s, value);
+// Whether the selective filters may act on a channel holding value.  This
+// is "equalized 1, or equalized 2 with more than one main channel, and value
+// is main", with the rule chains folded into the three cases that pass:
+// - an exact pair with all three close: every channel qualifies;
+// - a wide colour whose top two are close: the channels at max and mid;
+// - one channel far above two that are far apart: the channel at max.
+constexpr Truth selective_applies(const Spread &s, int32_t value) noexcept {
+    const Closeness c = closeness(s);
+    const Truth at_max = value == s.max;
+    const Truth at_mid = value == s.median;
+    const Truth wide = ~c.all_equal & ~c.all_close;
+    const Truth close_pair = c.two_equal & c.all_close;
+    const Truth top_pair = wide & c.top_close & (at_max | at_mid);
+    const Truth lone_top = wide & ~c.two_equal & ~c.top_close & ~c.bottom_close & at_max;
+    return close_pair | top_pair | lone_top;
 }
 
 }  // namespace tintwarden

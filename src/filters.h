@@ -23,7 +23,7 @@ inline constexpr uint16_t kSaturated = 255;
 inline constexpr uint16_t kDesaturated = 0;
 
 constexpr bool selective_check(const tintwarden_color &color, Channel channel) noexcept {
-    return selective_applies(channel_stats(color), color.*channel_field(channel));
+    return selective_applies(spread(color), color.*channel_field(channel));
 }
 
 // Sets the channel to Target when the selective check passes; writes
@@ -31,7 +31,7 @@ constexpr bool selective_check(const tintwarden_color &color, Channel channel) n
 template <uint16_t Target>
 constexpr int selective_filter(tintwarden_color &color, Channel channel) noexcept {
     uint16_t &slot = color.*channel_field(channel);
-    const bool applies = selective_applies(channel_stats(color), slot);
+    const bool applies = selective_applies(spread(color), slot);
     if (applies) {
         slot = Target;
     }
@@ -61,6 +61,50 @@ constexpr int hue_shift(tintwarden_color &color) noexcept {
         color.blue = r;
     }
     return 1;
+}
+
+// The filters named by the codes, as types, so that one switch on the code
+// serves the per-colour call and every array path.
+template <uint16_t Target, Channel C>
+struct SelectiveFilter {};
+template <HueShift Direction>
+struct HueShiftFilter {};
+struct NoFilter {};
+
+template <uint16_t Target, Channel C>
+constexpr int apply(SelectiveFilter<Target, C>, tintwarden_color &color) noexcept {
+    return selective_filter<Target>(color, C);
+}
+template <HueShift Direction>
+constexpr int apply(HueShiftFilter<Direction>, tintwarden_color &color) noexcept {
+    return hue_shift<Direction>(color);
+}
+constexpr int apply(NoFilter, tintwarden_color &) noexcept { return 0; }
+
+// Calls visit with the filter that filter_type names; codes 0 and above 8
+// name none.
+template <class Visitor>
+constexpr auto visit_filter(uint32_t filter_type, Visitor &&visit) noexcept {
+    switch (filter_type) {
+        case TINTWARDEN_FILTER_SELECTIVE_SATURATE_RED:
+            return visit(SelectiveFilter<kSaturated, Channel::red>{});
+        case TINTWARDEN_FILTER_SELECTIVE_SATURATE_GREEN:
+            return visit(SelectiveFilter<kSaturated, Channel::green>{});
+        case TINTWARDEN_FILTER_SELECTIVE_SATURATE_BLUE:
+            return visit(SelectiveFilter<kSaturated, Channel::blue>{});
+        case TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_RED:
+            return visit(SelectiveFilter<kDesaturated, Channel::red>{});
+        case TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_GREEN:
+            return visit(SelectiveFilter<kDesaturated, Channel::green>{});
+        case TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_BLUE:
+            return visit(SelectiveFilter<kDesaturated, Channel::blue>{});
+        case TINTWARDEN_FILTER_HUE_SHIFT_POSITIVE:
+            return visit(HueShiftFilter<HueShift::positive>{});
+        case TINTWARDEN_FILTER_HUE_SHIFT_NEGATIVE:
+            return visit(HueShiftFilter<HueShift::negative>{});
+        default:
+            return visit(NoFilter{});
+    }
 }
 
 }  // namespace tintwarden

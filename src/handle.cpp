@@ -59,24 +59,5 @@ int tintwarden_remove_base_color(tintwarden_context *handle) {
 }
 
 int tintwarden_filter(const tintwarden_context *handle, tintwarden_color *color) {
-    switch (handle->filter_type) {
-        case TINTWARDEN_FILTER_SELECTIVE_SATURATE_RED:
-            return selective_filter<kSaturated>(*color, Channel::red);
-        case TINTWARDEN_FILTER_SELECTIVE_SATURATE_GREEN:
-            return selective_filter<kSaturated>(*color, Channel::green);
-        case TINTWARDEN_FILTER_SELECTIVE_SATURATE_BLUE:
-            return selective_filter<kSaturated>(*color, Channel::blue);
-        case TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_RED:
-            return selective_filter<kDesaturated>(*color, Channel::red);
-        case TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_GREEN:
-            return selective_filter<kDesaturated>(*color, Channel::green);
-        case TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_BLUE:
-            return selective_filter<kDesaturated>(*color, Channel::blue);
-        case TINTWARDEN_FILTER_HUE_SHIFT_POSITIVE:
-            return hue_shift<HueShift::positive>(*color);
-        case TINTWARDEN_FILTER_HUE_SHIFT_NEGATIVE:
-            return hue_shift<HueShift::negative>(*color);
-        default:  // no filter, or a code beyond the table
-            return 0;
-    }
+    return visit_filter(handle->filter_type, [color](auto filter) { return apply(filter, *color); });
 }
