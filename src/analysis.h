@@ -119,15 +119,15 @@ constexpr Truth is_main(const Spread &s, int32_t value) noexcept {
 // is main", with the rule chains folded into the three cases that pass:
 // - an exact pair with all three close: every channel qualifies;
 // - a wide colour whose top two are close: the channels at max and mid;
-// - one channel far above two that are far apart: the channel at max.
+// - one channel far above a middle that is far above the bottom: the
+//   channel at max (these gaps already rule out greys and exact pairs).
 constexpr Truth selective_applies(const Spread &s, int32_t value) noexcept {
     const Closeness c = closeness(s);
     const Truth at_max = value == s.max;
     const Truth at_mid = value == s.median;
-    const Truth wide = ~c.all_equal & ~c.all_close;
     const Truth close_pair = c.two_equal & c.all_close;
-    const Truth top_pair = wide & c.top_close & (at_max | at_mid);
-    const Truth lone_top = wide & ~c.two_equal & ~c.top_close & ~c.bottom_close & at_max;
+    const Truth top_pair = ~c.all_equal & ~c.all_close & c.top_close & (at_max | at_mid);
+    const Truth lone_top = ~c.top_close & ~c.bottom_close & at_max;
     return close_pair | top_pair | lone_top;
 }
 

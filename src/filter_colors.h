@@ -38,6 +38,9 @@ struct Sse2Path {
 namespace sse2 {
 
 inline constexpr size_t kBlock = 8;
+// How many records ahead to fetch: the hardware prefetcher alone leaves the
+// loop waiting on memory.
+inline constexpr size_t kPrefetchDistance = 256;
 
 // Unsigned 16-bit lanes compared as signed after flipping the top bit.
 inline __m128i biased(__m128i v) noexcept { return _mm_xor_si128(v, _mm_set1_epi16(-0x8000)); }
@@ -101,6 +104,8 @@ size_t Sse2Path::apply(SelectiveFilter<Target, C> filter, tintwarden_color *colo
     size_t i = 0;
     for (; i + kBlock <= count; i += kBlock) {
         tintwarden_color *block = colors + i;
+        _mm_prefetch(reinterpret_cast<const char *>(block + kPrefetchDistance), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char *>(block + kPrefetchDistance + 4), _MM_HINT_T0);
         // Transpose: words 4, 5, 6 of each record are red, green, blue.
         const __m128i p01 = _mm_unpackhi_epi16(load_record(block + 0), load_record(block + 1));
         const __m128i p23 = _mm_unpackhi_epi16(load_record(block + 2), load_record(block + 3));
@@ -136,6 +141,9 @@ size_t Sse2Path::apply(HueShiftFilter<Direction>, tintwarden_color *colors, size
     constexpr int kChannelBytes = 0x3f00;  // bytes 8 to 13 of a record
     size_t applied = 0;
     for (size_t i = 0; i < count; ++i) {
+        if (i % 4 == 0) {
+            _mm_prefetch(reinterpret_cast<const char *>(colors + i + kPrefetchDistance), _MM_HINT_T0);
+        }
         const __m128i record = load_record(colors + i);
         const __m128i rotated = _mm_shufflehi_epi16(record, kRotation);
         // A colour equals its rotation exactly when it is grey.

@@ -27,14 +27,15 @@ constexpr bool selective_check(const tintwarden_color &color, Channel channel) n
 }
 
 // Sets the channel to Target when the selective check passes; writes
-// nothing otherwise.
+// nothing to the record otherwise.  The store always happens, to the
+// channel or to a scratch value, so that the outcome costs no branch.
 template <uint16_t Target>
 constexpr int selective_filter(tintwarden_color &color, Channel channel) noexcept {
     uint16_t &slot = color.*channel_field(channel);
-    const bool applies = selective_applies(spread(color), slot);
-    if (applies) {
-        slot = Target;
-    }
+    const Truth applies = selective_applies(spread(color), slot);
+    uint16_t scratch = 0;
+    uint16_t *const destination = applies ? &slot : &scratch;
+    *destination = Target;
     return applies;
 }
 

@@ -1,6 +1,8 @@
 // The handle, its settings and the dispatching call.
 #include <stdlib.h>
 
+#include <array>
+
 #include "context.h"
 #include "filters.h"
 
@@ -58,6 +60,29 @@ int tintwarden_remove_base_color(tintwarden_context *handle) {
     return store_base_colors(*handle, nullptr, 0);
 }
 
+namespace {
+
+// Each filter in a function of its own, reached through one table jump:
+// inlined into one switch, every case would pay for the registers the
+// largest needs.
+using ColorFilter = int (*)(tintwarden_color &) noexcept;
+
+template <class Filter>
+int apply_filter(tintwarden_color &color) noexcept {
+    return apply(Filter{}, color);
+}
+
+constexpr auto kFilterTable = [] {
+    std::array<ColorFilter, kLastFilterCode + 1> table{};
+    for (uint32_t code = 0; code < table.size(); ++code) {
+        table[code] = visit_filter(code, [](auto filter) -> ColorFilter { return apply_filter<decltype(filter)>; });
+    }
+    return table;
+}();
+
+}  // namespace
+
 int tintwarden_filter(const tintwarden_context *handle, tintwarden_color *color) {
-    return visit_filter(handle->filter_type, [color](auto filter) { return apply(filter, *color); });
+    const uint32_t code = handle->filter_type;
+    return code < kFilterTable.size() ? kFilterTable[code](*color) : 0;
 }
