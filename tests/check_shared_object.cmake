@@ -1,7 +1,9 @@
 # Reads the built shared object as a host's loader would see it:
-#   cmake -DLIBRARY=path -DHEADER=path -DNAMES=path -P check_shared_object.cmake
-# Fails unless the exported functions, the header's declarations and the
-# list of names agree exactly, the SONAME is libtintwarden.so.0, libc is the
+#   cmake -DLIBRARY=path -DHEADER=path -DVERSION_SCRIPT=path -DNAMES=path
+#         -P check_shared_object.cmake
+# Fails unless the exported functions, the header's declarations, the
+# version script and the list of names agree exactly, every export carries
+# the version TINTWARDEN_0, the SONAME is libtintwarden.so.0, libc is the
 # only dependency and nothing runs at load or unload.
 
 function(fail message)
@@ -40,6 +42,27 @@ list(SORT declared)
 if(NOT declared STREQUAL expected)
     fail("functions declared in the header differ from the list:\n  declared: ${declared}\n  listed:   ${expected}")
 endif()
+
+file(READ "${VERSION_SCRIPT}" script)
+string(REGEX REPLACE "/\\*.*\\*/" "" script "${script}")
+string(REGEX MATCH "global:([^}]*)local:" _ "${script}")
+string(REGEX MATCHALL "[_a-z]+;" scripted "${CMAKE_MATCH_1}")
+list(TRANSFORM scripted REPLACE ";$" "")
+string(REPLACE ";;" ";" scripted "${scripted}")
+list(SORT scripted)
+if(NOT scripted STREQUAL expected)
+    fail("the version script differs from the list:\n  script: ${scripted}\n  listed: ${expected}")
+endif()
+
+execute_process(COMMAND objdump -T "${LIBRARY}" OUTPUT_VARIABLE objdump_out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    fail("objdump failed on ${LIBRARY}")
+endif()
+foreach(name IN LISTS expected)
+    if(NOT objdump_out MATCHES "[ \t]TINTWARDEN_0[ \t]+${name}\n")
+        fail("${name} is not exported with the version TINTWARDEN_0")
+    endif()
+endforeach()
 
 execute_process(COMMAND readelf -d "${LIBRARY}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

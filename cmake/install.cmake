@@ -1,0 +1,74 @@
+# Install rules, the CMake package, the pkg-config file and the Debian
+# packages.  Two components: Runtime (the shared object) and Development.
+include(CMakePackageConfigHelpers)
+
+set(TINTWARDEN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/tintwarden)
+
+install(TARGETS tintwarden
+    EXPORT tintwardenTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        COMPONENT Runtime
+        NAMELINK_COMPONENT Development
+    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+        COMPONENT Development)
+
+install(EXPORT tintwardenTargets
+    NAMESPACE tintwarden::
+    DESTINATION ${TINTWARDEN_CMAKE_DIR}
+    COMPONENT Development)
+
+configure_package_config_file(cmake/tintwardenConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/tintwardenConfig.cmake
+    INSTALL_DESTINATION ${TINTWARDEN_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/tintwardenConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+install(FILES
+        ${PROJECT_BINARY_DIR}/tintwardenConfig.cmake
+        ${PROJECT_BINARY_DIR}/tintwardenConfigVersion.cmake
+    DESTINATION ${TINTWARDEN_CMAKE_DIR}
+    COMPONENT Development)
+
+# The pkg-config file finds the prefix from its own place, and every other
+# directory from ${prefix}, so that an install tree still works once moved.
+file(RELATIVE_PATH TINTWARDEN_PC_TO_PREFIX
+    ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" TINTWARDEN_PC_TO_PREFIX "${TINTWARDEN_PC_TO_PREFIX}")
+configure_file(cmake/tintwarden.pc.in ${PROJECT_BINARY_DIR}/tintwarden.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/tintwarden.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+    COMPONENT Development)
+
+install(FILES man/tintwarden.3
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
+    COMPONENT Development)
+
+set(CPACK_PACKAGE_NAME tintwarden)
+set(CPACK_PACKAGE_VENDOR "tintwarden developers")
+set(CPACK_PACKAGE_CONTACT "tintwarden developers <maintainers@tintwarden.invalid>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_COMPONENTS_ALL Runtime Development)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libtintwarden${TINTWARDEN_SOVERSION})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+# CPack puts the project description before these as the synopsis.
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Recolours one colour at a time so that colours become easier to tell apart
+for viewers with deficient colour vision. This package holds the shared
+library libtintwarden.so.${TINTWARDEN_SOVERSION}.")
+# The shlibs control file: packages built against this one depend on it.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtintwarden-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "Development files for libtintwarden.so.${TINTWARDEN_SOVERSION}: the header,
+the development link, the pkg-config file, the CMake package and the
+tintwarden(3) manual page.")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+    "libtintwarden${TINTWARDEN_SOVERSION} (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SHLIBDEPS OFF)
+include(CPack)
