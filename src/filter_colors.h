@@ -1,8 +1,9 @@
 // The whole-array path: one filter code applied to many records.  The SSE2
 // path works on eight records at a time; the portable path runs the
-// per-colour filters record by record.  Both write only red, green and blue,
-// each with a 16-bit store, so the host fields are never written, not even
-// with their own bytes.
+// per-colour filters record by record.  Neither touches host_data: the SSE2
+// path loads the eight bytes from red to host_extra of each record, and both
+// write only red, green and blue, each with a 16-bit store, so the host
+// fields are never written, not even with their own bytes.
 #pragma once
 
 #include <stddef.h>
@@ -45,8 +46,15 @@ inline constexpr size_t kPrefetchDistance = 256;
 // Unsigned 16-bit lanes compared as signed after flipping the top bit.
 inline __m128i biased(__m128i v) noexcept { return _mm_xor_si128(v, _mm_set1_epi16(-0x8000)); }
 
-inline __m128i load_record(const tintwarden_color *color) noexcept {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(color));
+// Words 0 to 3 are red, green, blue and host_extra; words 4 to 7 are zero.
+inline __m128i load_channels(const tintwarden_color *color) noexcept {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&color->red));
+}
+
+// Words 0 to 3 from the first record, 4 to 7 from the second.
+inline __m128i load_channels(const tintwarden_color *first, const tintwarden_color *second) noexcept {
+    const __m128d low = _mm_castsi128_pd(load_channels(first));
+    return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double *>(&second->red)));
 }
 
 // Lanes where hi - lo <= kCloseness, also when hi < lo.
@@ -106,13 +114,13 @@ size_t Sse2Path::apply(SelectiveFilter<Target, C> filter, tintwarden_color *colo
         tintwarden_color *block = colors + i;
         _mm_prefetch(reinterpret_cast<const char *>(block + kPrefetchDistance), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char *>(block + kPrefetchDistance + 4), _MM_HINT_T0);
-        // Transpose: words 4, 5, 6 of each record are red, green, blue.
-        const __m128i p01 = _mm_unpackhi_epi16(load_record(block + 0), load_record(block + 1));
-        const __m128i p23 = _mm_unpackhi_epi16(load_record(block + 2), load_record(block + 3));
-        const __m128i p45 = _mm_unpackhi_epi16(load_record(block + 4), load_record(block + 5));
-        const __m128i p67 = _mm_unpackhi_epi16(load_record(block + 6), load_record(block + 7));
-        const __m128i rg03 = _mm_unpacklo_epi32(p01, p23), rg47 = _mm_unpacklo_epi32(p45, p67);
-        const __m128i b03 = _mm_unpackhi_epi32(p01, p23), b47 = _mm_unpackhi_epi32(p45, p67);
+        // Transpose two records a register into one channel a register.
+        const __m128i q01 = load_channels(block + 0, block + 1), q23 = load_channels(block + 2, block + 3);
+        const __m128i q45 = load_channels(block + 4, block + 5), q67 = load_channels(block + 6, block + 7);
+        const __m128i x02 = _mm_unpacklo_epi16(q01, q23), x13 = _mm_unpackhi_epi16(q01, q23);
+        const __m128i x46 = _mm_unpacklo_epi16(q45, q67), x57 = _mm_unpackhi_epi16(q45, q67);
+        const __m128i rg03 = _mm_unpacklo_epi16(x02, x13), b03 = _mm_unpackhi_epi16(x02, x13);
+        const __m128i rg47 = _mm_unpacklo_epi16(x46, x57), b47 = _mm_unpackhi_epi16(x46, x57);
         const __m128i r = _mm_unpacklo_epi64(rg03, rg47);
         const __m128i g = _mm_unpackhi_epi64(rg03, rg47);
         const __m128i b = _mm_unpacklo_epi64(b03, b47);
@@ -136,20 +144,20 @@ size_t Sse2Path::apply(SelectiveFilter<Target, C> filter, tintwarden_color *colo
 template <HueShift Direction>
 size_t Sse2Path::apply(HueShiftFilter<Direction>, tintwarden_color *colors, size_t count) noexcept {
     using namespace sse2;
-    // Rotates words 4, 5, 6 (red, green, blue) and keeps word 7 in place.
+    // Rotates words 0, 1, 2 (red, green, blue) and keeps word 3 in place.
     constexpr int kRotation = Direction == HueShift::positive ? _MM_SHUFFLE(3, 1, 0, 2) : _MM_SHUFFLE(3, 0, 2, 1);
-    constexpr int kChannelBytes = 0x3f00;  // bytes 8 to 13 of a record
+    constexpr int kChannelBytes = 0x3f;  // the bytes of red, green and blue
     size_t applied = 0;
     for (size_t i = 0; i < count; ++i) {
         if (i % 4 == 0) {
             _mm_prefetch(reinterpret_cast<const char *>(colors + i + kPrefetchDistance), _MM_HINT_T0);
         }
-        const __m128i record = load_record(colors + i);
-        const __m128i rotated = _mm_shufflehi_epi16(record, kRotation);
+        const __m128i record = load_channels(colors + i);
+        const __m128i rotated = _mm_shufflelo_epi16(record, kRotation);
         // A colour equals its rotation exactly when it is grey.
         const int same = _mm_movemask_epi8(_mm_cmpeq_epi16(record, rotated)) & kChannelBytes;
         applied += static_cast<size_t>(same != kChannelBytes);
-        const uint64_t channels = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(rotated, rotated)));
+        const auto channels = static_cast<uint64_t>(_mm_cvtsi128_si64(rotated));
         colors[i].red = static_cast<uint16_t>(channels);
         colors[i].green = static_cast<uint16_t>(channels >> 16);
         colors[i].blue = static_cast<uint16_t>(channels >> 32);
