@@ -33,8 +33,10 @@ extern "C" {
 #endif
 
 /*
- * One colour, owned by the host.  The library reads and writes only red,
- * green and blue; host_data and host_extra are never read or written.
+ * One colour, owned by the host.  The library writes only red, green and
+ * blue.  host_data is never read or written, so the host may change it from
+ * another thread at any time; host_extra is never written (the array call
+ * may load it together with the channels, and ignores it).
  * Channel values are judged on a 0 to 255 scale (255 is full strength);
  * larger values are accepted and handled by the same rules.
  * Layout: 16 bytes, host_data at offset 0, red 8, green 10, blue 12,

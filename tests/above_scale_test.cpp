@@ -100,6 +100,6 @@ void check_against_reference(const std::vector<tintwarden_color> &colors) {
 
 TEST(AboveScale, BoundaryGridMatchesTheRules) { check_against_reference(boundary_grid()); }
 
-TEST(AboveScale, RandomColoursMatchTheRules) { check_against_reference(random_colors(4'000'000)); }
+TEST(AboveScale, RandomColoursMatchTheRules) { check_against_reference(random_colors(4'000'000 / kColorStride)); }
 
 }  // namespace

@@ -70,7 +70,7 @@ void check_filter(Mismatches &mismatches, const char *name, const tintwarden_col
 
 TEST(Exhaustive, ChannelStatistics) {
     Mismatches mismatches;
-    for (uint32_t i = 0; i < kAllColors; ++i) {
+    for (uint32_t i = 0; i < kAllColors; i += kColorStride) {
         const tintwarden_color before = record_for_index(i);
         tintwarden_color c = before;
         int32_t max = -7, mid = -7, min = -7, num_max = -7, num_min = -7;
@@ -89,7 +89,7 @@ TEST(Exhaustive, Classification) {
     tintwarden_context *handle = tintwarden_create();
     ASSERT_NE(handle, nullptr);
     Mismatches mismatches;
-    for (uint32_t i = 0; i < kAllColors; ++i) {
+    for (uint32_t i = 0; i < kAllColors; i += kColorStride) {
         const tintwarden_color before = record_for_index(i);
         tintwarden_color c = before;
         const Model m = model_for(before);
@@ -143,7 +143,7 @@ TEST(Exhaustive, SelectiveFilters) {
         {"dessaturate_blue", tintwarden_filter_selective_dessaturate_blue, 2, 0},
     };
     Mismatches mismatches;
-    for (uint32_t i = 0; i < kAllColors; ++i) {
+    for (uint32_t i = 0; i < kAllColors; i += kColorStride) {
         const tintwarden_color before = record_for_index(i);
         const Model m = model_for(before);
         for (int channel = -1; channel <= 3; ++channel) {
@@ -168,7 +168,7 @@ TEST(Exhaustive, SelectiveFilters) {
 
 TEST(Exhaustive, HueShifts) {
     Mismatches mismatches;
-    for (uint32_t i = 0; i < kAllColors; ++i) {
+    for (uint32_t i = 0; i < kAllColors; i += kColorStride) {
         const tintwarden_color before = record_for_index(i);
         check_filter(mismatches, "hue_shift_positive", before, expected_hue_shift(before, true),
                      [](tintwarden_color *r) { return tintwarden_filter_hue_shift_positive(nullptr, r); });
@@ -191,7 +191,7 @@ TEST(Exhaustive, DispatchEveryCode) {
         ASSERT_EQ(tintwarden_set_filter_type(handles[k], codes[k]), 0);
     }
     Mismatches mismatches;
-    for (uint32_t i = 0; i < kAllColors; ++i) {
+    for (uint32_t i = 0; i < kAllColors; i += kColorStride) {
         const tintwarden_color before = record_for_index(i);
         const Model m = model_for(before);
         for (size_t k = 0; k < std::size(codes); ++k) {

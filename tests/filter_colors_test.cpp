@@ -14,9 +14,10 @@ namespace {
 const uint32_t kCodes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, UINT32_MAX};
 
 std::vector<tintwarden_color> all_colors() {
-    std::vector<tintwarden_color> colors(kAllColors);
-    for (uint32_t i = 0; i < kAllColors; ++i) {
-        colors[i] = record_for_index(i);
+    std::vector<tintwarden_color> colors;
+    colors.reserve(kAllColors / kColorStride + 1);
+    for (uint32_t i = 0; i < kAllColors; i += kColorStride) {
+        colors.push_back(record_for_index(i));
     }
     return colors;
 }
@@ -25,7 +26,7 @@ std::vector<tintwarden_color> all_colors() {
 // clamped smallest value meet.
 std::vector<tintwarden_color> colors_above_scale() {
     std::vector<tintwarden_color> colors;
-    for (uint64_t i = 0; i < 3'000'000; ++i) {
+    for (uint64_t i = 0; i < 3'000'000 / kColorStride; ++i) {
         const uint64_t bits = mix64(i);
         auto channel = [&](int shift) {
             const auto raw = static_cast<uint16_t>(bits >> shift);
@@ -138,9 +139,10 @@ TEST(FilterColors, NoRecordsMeansNoAccess) {
     }
 }
 
-TEST(FilterColors, HostFieldsWrittenMeanwhileSurvive) {
-    // The host keeps writing its own fields while the library filters the
-    // same records; a whole-record store would put back stale host bytes.
+TEST(FilterColors, HostWordWrittenMeanwhileSurvives) {
+    // The host keeps writing its own word while the library filters the same
+    // records: the library must neither read it (a race) nor store it back
+    // (a whole-record store would put back stale bytes).
     const Handles handles;
     std::vector<tintwarden_color> colors(4096);
     for (size_t i = 0; i < colors.size(); ++i) {
@@ -150,14 +152,13 @@ TEST(FilterColors, HostFieldsWrittenMeanwhileSurvive) {
     std::atomic<uint64_t> last_round{0};
     std::thread host([&] {
         uint64_t round = 0;
-        while (!stop.load(std::memory_order_relaxed)) {
+        do {
             ++round;
             for (tintwarden_color &c : colors) {
                 std::atomic_ref<uint64_t>(c.host_data).store(round, std::memory_order_relaxed);
-                std::atomic_ref<uint16_t>(c.host_extra).store(static_cast<uint16_t>(round), std::memory_order_relaxed);
             }
             last_round.store(round, std::memory_order_release);
-        }
+        } while (!stop.load(std::memory_order_relaxed));
     });
     for (int pass = 0; pass < 2000; ++pass) {
         tintwarden_filter_colors(handles[7], colors.data(), colors.size());
@@ -165,9 +166,9 @@ TEST(FilterColors, HostFieldsWrittenMeanwhileSurvive) {
     stop = true;
     host.join();
     const uint64_t round = last_round.load(std::memory_order_acquire);
-    for (const tintwarden_color &c : colors) {
-        ASSERT_EQ(c.host_data, round);
-        ASSERT_EQ(c.host_extra, static_cast<uint16_t>(round));
+    for (size_t i = 0; i < colors.size(); ++i) {
+        ASSERT_EQ(colors[i].host_data, round);
+        ASSERT_EQ(colors[i].host_extra, make_record(static_cast<uint16_t>(i % 256), 40, 0).host_extra);
     }
 }
 

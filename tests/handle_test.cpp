@@ -36,6 +36,8 @@ struct SetFilterCase {
     uint32_t stored;
 };
 
+void PrintTo(const SetFilterCase &c, std::ostream *out) { *out << c.what; }
+
 class SetFilterType : public Handle, public ::testing::WithParamInterface<SetFilterCase> {};
 
 TEST_P(SetFilterType, AcceptsOrRefuses) {
@@ -104,6 +106,9 @@ struct DispatchCase {
     int result;
     tintwarden_color after;  // host fields as in before
 };
+
+// gtest names each case by printing it; this keeps the padding bytes out.
+void PrintTo(const DispatchCase &c, std::ostream *out) { *out << "code " << c.code << " on " << describe(c.before); }
 
 class Dispatch : public Handle, public ::testing::WithParamInterface<DispatchCase> {};
 

@@ -34,6 +34,13 @@ inline tintwarden_color record_for_index(uint32_t index) {
 
 inline constexpr uint32_t kAllColors = 1u << 24;
 
+// The exhaustive tests visit every kColorStride-th colour: 1, all of them,
+// except under slow checkers such as valgrind.
+#ifndef TINTWARDEN_TEST_STRIDE
+#define TINTWARDEN_TEST_STRIDE 1
+#endif
+inline constexpr uint32_t kColorStride = TINTWARDEN_TEST_STRIDE;
+
 inline bool same_bytes(const tintwarden_color &a, const tintwarden_color &b) {
     return memcmp(&a, &b, sizeof a) == 0;
 }

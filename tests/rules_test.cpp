@@ -11,6 +11,10 @@ struct StatsCase {
     int32_t max, mid, min, num_max, num_min;
 };
 
+// gtest names each case by printing it; these print the colour (and keep
+// the structs' padding bytes out of the output).
+void PrintTo(const StatsCase &c, std::ostream *out) { *out << c.r << "," << c.g << "," << c.b; }
+
 class Statistics : public ::testing::TestWithParam<StatsCase> {};
 
 TEST_P(Statistics, MatchTheRules) {
@@ -45,6 +49,8 @@ struct ClassCase {
     int equalized, main;
     int red_main, green_main, blue_main;
 };
+
+void PrintTo(const ClassCase &c, std::ostream *out) { *out << c.r << "," << c.g << "," << c.b; }
 
 class Classification : public ::testing::TestWithParam<ClassCase> {};
 
@@ -98,6 +104,8 @@ struct SelectiveCase {
     uint16_t r, g, b;
     std::array<bool, 3> acts;
 };
+
+void PrintTo(const SelectiveCase &c, std::ostream *out) { *out << c.r << "," << c.g << "," << c.b; }
 
 class Selective : public ::testing::TestWithParam<SelectiveCase> {};
 
@@ -165,6 +173,8 @@ struct HueCase {
     int result;
     uint16_t positive[3], negative[3];
 };
+
+void PrintTo(const HueCase &c, std::ostream *out) { *out << c.r << "," << c.g << "," << c.b; }
 
 class HueShift : public ::testing::TestWithParam<HueCase> {};
 
