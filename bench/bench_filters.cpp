@@ -39,10 +39,8 @@ constexpr benchmark::IterationCount kPasses = 30;
 // pass, and records its best nanoseconds per colour under name.
 template <typename Pass>
 double run(benchmark::State &state, const std::string &name, Input input, Pass &&pass) {
-    static std::map<Input, std::vector<tintwarden_color>> inputs;
-    if (inputs.find(input) == inputs.end()) {
-        inputs.emplace(input, make_input(input));
-    }
+    static const std::map<Input, std::vector<tintwarden_color>> inputs = {
+        {Input::random, make_input(Input::random)}, {Input::gradient, make_input(Input::gradient)}};
     const std::vector<tintwarden_color> &source = inputs.at(input);
     std::vector<tintwarden_color> work(source.size());
     double best_ns = 0;

@@ -1,3 +1,3 @@
 #include "workload.h"
 
-int empty_filter(const tintwarden_context *, tintwarden_color *) { return 0; }
+int empty_filter(const tintwarden_context * /*handle*/, tintwarden_color * /*color*/) { return 0; }

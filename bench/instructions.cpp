@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr size_t kColors = 1u << 16;
+constexpr size_t kColors = 1U << 16;
 
 enum class Kind { filter, filter_colors, literal, empty, memcpy_records };
 
@@ -59,7 +59,7 @@ extern "C" __attribute__((noinline)) size_t measured_pass(const Pass *pass) {
 
 int main(int argc, char **argv) {
     if (argc != 3 && argc != 5) {
-        fprintf(stderr, "usage: %s filter|filter_colors|literal|empty|memcpy CODE [--library PATH]\n", argv[0]);
+        (void)fprintf(stderr, "usage: %s filter|filter_colors|literal|empty|memcpy CODE [--library PATH]\n", argv[0]);
         return 2;
     }
     const char *kinds[] = {"filter", "filter_colors", "literal", "empty", "memcpy"};
@@ -70,7 +70,7 @@ int main(int argc, char **argv) {
     char *end = nullptr;
     const unsigned long code = strtoul(argv[2], &end, 10);
     if (k == 5 || *end != '\0' || code > 8) {
-        fprintf(stderr, "unknown kind %s or code %s (0 to 8)\n", argv[1], argv[2]);
+        (void)fprintf(stderr, "unknown kind %s or code %s (0 to 8)\n", argv[1], argv[2]);
         return 2;
     }
     const Library library = load_library(argc == 5 && strcmp(argv[3], "--library") == 0 ? argv[4]

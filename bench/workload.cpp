@@ -37,7 +37,7 @@ template <typename Function>
 void resolve(void *library, const char *name, Function &function) {
     void *symbol = dlsym(library, name);
     if (symbol == nullptr) {
-        fprintf(stderr, "cannot resolve %s: %s\n", name, dlerror());
+        (void)fprintf(stderr, "cannot resolve %s: %s\n", name, dlerror());
         exit(1);
     }
     function = reinterpret_cast<Function>(symbol);
@@ -48,7 +48,7 @@ void resolve(void *library, const char *name, Function &function) {
 Library load_library(const char *path) {
     void *library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
-        fprintf(stderr, "cannot load %s: %s\n", path, dlerror());
+        (void)fprintf(stderr, "cannot load %s: %s\n", path, dlerror());
         exit(1);
     }
     Library l{};
@@ -66,7 +66,7 @@ tintwarden_context *make_handle(const Library &library, uint32_t filter_type) {
     tintwarden_context *handle = library.create();
     if (handle == nullptr || library.set_base_color(handle, &base) != 0 ||
         library.set_filter_type(handle, filter_type) != 0) {
-        fprintf(stderr, "cannot set up a handle for code %u\n", filter_type);
+        (void)fprintf(stderr, "cannot set up a handle for code %u\n", filter_type);
         exit(1);
     }
     return handle;

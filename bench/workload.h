@@ -10,7 +10,7 @@
 
 #include "tintwarden.h"
 
-inline constexpr size_t kRecords = 1u << 20;
+inline constexpr size_t kRecords = 1U << 20;
 
 enum class Input { random, gradient };
 

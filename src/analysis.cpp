@@ -36,27 +36,27 @@ void _tintwarden_calc_all_values(const tintwarden_color *color, int32_t *max, in
     *num_min = s.num_min;
 }
 
-int tintwarden_get_num_equalized(const tintwarden_context *, const tintwarden_color *color) {
+int tintwarden_get_num_equalized(const tintwarden_context * /*handle*/, const tintwarden_color *color) {
     return num_equalized(spread(*color));
 }
 
-int tintwarden_get_num_main(const tintwarden_context *, const tintwarden_color *color) {
+int tintwarden_get_num_main(const tintwarden_context * /*handle*/, const tintwarden_color *color) {
     return num_main(spread(*color));
 }
 
-int _tintwarden_x_is_main(const tintwarden_context *, const tintwarden_color *color,
+int _tintwarden_x_is_main(const tintwarden_context * /*handle*/, const tintwarden_color *color,
                           int32_t value) {
     return is_main(spread(*color), value);
 }
 
-int tintwarden_red_is_main(const tintwarden_context *, const tintwarden_color *color) {
+int tintwarden_red_is_main(const tintwarden_context * /*handle*/, const tintwarden_color *color) {
     return is_main(spread(*color), color->red);
 }
 
-int tintwarden_green_is_main(const tintwarden_context *, const tintwarden_color *color) {
+int tintwarden_green_is_main(const tintwarden_context * /*handle*/, const tintwarden_color *color) {
     return is_main(spread(*color), color->green);
 }
 
-int tintwarden_blue_is_main(const tintwarden_context *, const tintwarden_color *color) {
+int tintwarden_blue_is_main(const tintwarden_context * /*handle*/, const tintwarden_color *color) {
     return is_main(spread(*color), color->blue);
 }

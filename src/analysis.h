@@ -22,6 +22,8 @@ inline constexpr int32_t kScaleTop = 255;
 // every operand.
 struct Truth {
     uint32_t bit;
+    // Implicit: every comparison result becomes a Truth where it is named.
+    // cppcheck-suppress noExplicitConstructor
     constexpr Truth(bool value) noexcept : bit(value) {}
     constexpr operator bool() const noexcept { return bit != 0; }
     friend constexpr Truth operator&(Truth a, Truth b) noexcept { return Truth(a.bit & b.bit); }
@@ -97,14 +99,14 @@ constexpr Closeness closeness(const Spread &s) noexcept {
 constexpr int num_equalized(const Spread &s) noexcept {
     const Closeness c = closeness(s);
     return c.two_equal                    ? 2
-           : c.all_equal | c.all_close    ? 3
-           : c.top_close | c.bottom_close ? 2
+           : (c.all_equal | c.all_close)    ? 3
+           : (c.top_close | c.bottom_close) ? 2
                                           : 1;
 }
 
 constexpr int num_main(const Spread &s) noexcept {
     const Closeness c = closeness(s);
-    return c.all_equal | c.all_close ? 3 : c.top_close ? 2 : 1;
+    return (c.all_equal | c.all_close) ? 3 : c.top_close ? 2 : 1;
 }
 
 // Whether a channel holding value is main.  Comparing with the median is

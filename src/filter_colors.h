@@ -30,10 +30,10 @@ struct PortablePath {
 #if defined(__SSE2__)
 struct Sse2Path {
     template <uint16_t Target, Channel C>
-    static size_t apply(SelectiveFilter<Target, C>, tintwarden_color *colors, size_t count) noexcept;
+    static size_t apply(SelectiveFilter<Target, C> /*filter*/, tintwarden_color *colors, size_t count) noexcept;
     template <HueShift Direction>
-    static size_t apply(HueShiftFilter<Direction>, tintwarden_color *colors, size_t count) noexcept;
-    static size_t apply(NoFilter, tintwarden_color *, size_t) noexcept { return 0; }
+    static size_t apply(HueShiftFilter<Direction> /*filter*/, tintwarden_color *colors, size_t count) noexcept;
+    static size_t apply(NoFilter /*filter*/, tintwarden_color * /*colors*/, size_t /*count*/) noexcept { return 0; }
 };
 
 namespace sse2 {
@@ -53,8 +53,7 @@ inline __m128i load_channels(const tintwarden_color *color) noexcept {
 
 // Words 0 to 3 from the first record, 4 to 7 from the second.
 inline __m128i load_channels(const tintwarden_color *first, const tintwarden_color *second) noexcept {
-    const __m128d low = _mm_castsi128_pd(load_channels(first));
-    return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double *>(&second->red)));
+    return _mm_unpacklo_epi64(load_channels(first), load_channels(second));
 }
 
 // Lanes where hi - lo <= kCloseness, also when hi < lo.
@@ -66,9 +65,9 @@ inline __m128i close_lanes(__m128i hi, __m128i lo) noexcept {
 inline size_t count_lanes(__m128i mask) noexcept {
     // One bit per 16-bit lane, then the bits counted without POPCNT.
     unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(mask, _mm_setzero_si128())));
-    bits = bits - ((bits >> 1) & 0x55u);
-    bits = (bits & 0x33u) + ((bits >> 2) & 0x33u);
-    return (bits + (bits >> 4)) & 0x0fu;
+    bits = bits - ((bits >> 1) & 0x55U);
+    bits = (bits & 0x33U) + ((bits >> 2) & 0x33U);
+    return (bits + (bits >> 4)) & 0x0FU;
 }
 
 // The vector form of selective_applies() for eight colours at once; each
@@ -142,7 +141,7 @@ size_t Sse2Path::apply(SelectiveFilter<Target, C> filter, tintwarden_color *colo
 }
 
 template <HueShift Direction>
-size_t Sse2Path::apply(HueShiftFilter<Direction>, tintwarden_color *colors, size_t count) noexcept {
+size_t Sse2Path::apply(HueShiftFilter<Direction> /*filter*/, tintwarden_color *colors, size_t count) noexcept {
     using namespace sse2;
     // Rotates words 0, 1, 2 (red, green, blue) and keeps word 3 in place.
     constexpr int kRotation = Direction == HueShift::positive ? _MM_SHUFFLE(3, 1, 0, 2) : _MM_SHUFFLE(3, 0, 2, 1);

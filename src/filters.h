@@ -73,14 +73,14 @@ struct HueShiftFilter {};
 struct NoFilter {};
 
 template <uint16_t Target, Channel C>
-constexpr int apply(SelectiveFilter<Target, C>, tintwarden_color &color) noexcept {
+constexpr int apply(SelectiveFilter<Target, C> /*filter*/, tintwarden_color &color) noexcept {
     return selective_filter<Target>(color, C);
 }
 template <HueShift Direction>
-constexpr int apply(HueShiftFilter<Direction>, tintwarden_color &color) noexcept {
+constexpr int apply(HueShiftFilter<Direction> /*filter*/, tintwarden_color &color) noexcept {
     return hue_shift<Direction>(color);
 }
-constexpr int apply(NoFilter, tintwarden_color &) noexcept { return 0; }
+constexpr int apply(NoFilter /*filter*/, tintwarden_color & /*color*/) noexcept { return 0; }
 
 // Calls visit with the filter that filter_type names; codes 0 and above 8
 // name none.

@@ -72,13 +72,17 @@ int apply_filter(tintwarden_color &color) noexcept {
     return apply(Filter{}, color);
 }
 
-constexpr auto kFilterTable = [] {
-    std::array<ColorFilter, kLastFilterCode + 1> table{};
+using FilterTable = std::array<ColorFilter, kLastFilterCode + 1>;
+
+constexpr FilterTable filter_table() noexcept {
+    FilterTable table{};
     for (uint32_t code = 0; code < table.size(); ++code) {
         table[code] = visit_filter(code, [](auto filter) -> ColorFilter { return apply_filter<decltype(filter)>; });
     }
     return table;
-}();
+}
+
+constexpr FilterTable kFilterTable = filter_table();
 
 }  // namespace
 

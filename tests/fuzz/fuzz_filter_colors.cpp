@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t settings = data[size - 1];
     const uint32_t code = settings & 0x0f;
     fuzz::Input input(data, size - 1);
-    tintwarden_color colors[fuzz::GuardedPages::kCapacity];
+    tintwarden_color colors[fuzz::GuardedPages::kCapacity]{};
     size_t count = 0;
     while (!input.empty() && count < fuzz::GuardedPages::kCapacity) {
         const uint16_t r = input.channel(), g = input.channel(), b = input.channel();
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     tintwarden_destroy(handle);
 
 #if defined(__SSE2__)
-    tintwarden_color portable[fuzz::GuardedPages::kCapacity];
+    tintwarden_color portable[fuzz::GuardedPages::kCapacity]{};
     memcpy(portable, colors, count * sizeof colors[0]);
     memcpy(records, colors, count * sizeof colors[0]);
     const size_t vector_applied = tintwarden::filter_colors<tintwarden::Sse2Path>(code, records, count);

@@ -54,11 +54,11 @@ private:
         model_ = ModelHandle{};
     }
 
-    size_t index(fuzz::Input &ops) { return ops.byte() % count_; }
+    size_t index(fuzz::Input &ops) const { return ops.byte() % count_; }
 
     const tintwarden_color *base_address(fuzz::Input &ops) { return ops.byte() & 1 ? untouchable_ : nullptr; }
 
-    void expect(bool ok, const char *what, const tintwarden_color &color) {
+    static void expect(bool ok, const char *what, const tintwarden_color &color) {
         if (!ok) {
             fail(what, color);
         }
@@ -71,7 +71,7 @@ private:
                 break;
             case 1: {
                 const uint8_t kind = ops.byte();
-                const uint32_t code = kind & 0x80 ? ops.u32() : kind % 12u;
+                const uint32_t code = kind & 0x80 ? ops.u32() : kind % 12U;
                 const int want = code <= 8 || model_.base_colors_set ? 0 : 1;
                 expect(tintwarden_set_filter_type(handle_, code) == want, "set_filter_type result", {});
                 if (want == 0) {
@@ -112,7 +112,7 @@ private:
                 };
                 const uint8_t which = ops.byte() % 8;
                 const size_t i = index(ops);
-                const int want = fuzz::model_filter(which + 1u, expected_[i]);
+                const int want = fuzz::model_filter(which + 1U, expected_[i]);
                 expect(kDirect[which](handle_, &records_[i]) == want, "direct filter result", records_[i]);
                 break;
             }

@@ -16,7 +16,7 @@ bool on_scale(const tintwarden_color &c) { return c.red <= 255 && c.green <= 255
 }  // namespace
 
 void fail(const char *what, const tintwarden_color &color) {
-    fprintf(stderr, "fuzz check failed: %s on (%u, %u, %u)\n", what, color.red, color.green, color.blue);
+    (void)fprintf(stderr, "fuzz check failed: %s on (%u, %u, %u)\n", what, color.red, color.green, color.blue);
     abort();
 }
 

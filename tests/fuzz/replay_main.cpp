@@ -26,9 +26,9 @@ bool replay_file(const std::string &path) {
         bytes.insert(bytes.end(), buffer, buffer + got);
     }
     const bool ok = ferror(file) == 0;
-    fclose(file);
+    (void)fclose(file);
     if (!ok) {
-        fprintf(stderr, "cannot read %s\n", path.c_str());
+        (void)fprintf(stderr, "cannot read %s\n", path.c_str());
         return false;
     }
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
