@@ -64,6 +64,19 @@ foreach(name IN LISTS expected)
     endif()
 endforeach()
 
+# Calls between the library's own functions must not go through the PLT:
+# only the heap's malloc and free may.
+execute_process(COMMAND objdump -d "${LIBRARY}" OUTPUT_VARIABLE code RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    fail("objdump -d failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "<[^>@]+@plt>" plt_calls "${code}")
+list(REMOVE_DUPLICATES plt_calls)
+list(REMOVE_ITEM plt_calls "<malloc@plt>" "<free@plt>")
+if(plt_calls)
+    fail("calls through the PLT other than malloc and free: ${plt_calls}")
+endif()
+
 execute_process(COMMAND readelf -d "${LIBRARY}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
     fail("readelf failed on ${LIBRARY}")
