@@ -56,6 +56,13 @@ inline __m128i load_channels(const tintwarden_color *first, const tintwarden_col
     return _mm_unpacklo_epi64(load_channels(first), load_channels(second));
 }
 
+// Asks for the record kPrefetchDistance ahead of colors[i], or for the last
+// one near the end: an address past the array may not even be formed.
+inline void prefetch_ahead(const tintwarden_color *colors, size_t i, size_t count) noexcept {
+    const size_t ahead = count - i > kPrefetchDistance ? i + kPrefetchDistance : count - 1;
+    _mm_prefetch(reinterpret_cast<const char *>(colors + ahead), _MM_HINT_T0);
+}
+
 // Lanes where hi - lo <= kCloseness, also when hi < lo.
 inline __m128i close_lanes(__m128i hi, __m128i lo) noexcept {
     const __m128i bound = _mm_adds_epu16(lo, _mm_set1_epi16(static_cast<short>(kCloseness)));
@@ -111,8 +118,8 @@ size_t Sse2Path::apply(SelectiveFilter<Target, C> filter, tintwarden_color *colo
     size_t i = 0;
     for (; i + kBlock <= count; i += kBlock) {
         tintwarden_color *block = colors + i;
-        _mm_prefetch(reinterpret_cast<const char *>(block + kPrefetchDistance), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char *>(block + kPrefetchDistance + 4), _MM_HINT_T0);
+        prefetch_ahead(colors, i, count);
+        prefetch_ahead(colors, i + 4, count);
         // Transpose two records a register into one channel a register.
         const __m128i q01 = load_channels(block + 0, block + 1), q23 = load_channels(block + 2, block + 3);
         const __m128i q45 = load_channels(block + 4, block + 5), q67 = load_channels(block + 6, block + 7);
@@ -148,8 +155,8 @@ size_t Sse2Path::apply(HueShiftFilter<Direction> /*filter*/, tintwarden_color *c
     constexpr int kChannelBytes = 0x3f;  // the bytes of red, green and blue
     size_t applied = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (i % 4 == 0) {
-            _mm_prefetch(reinterpret_cast<const char *>(colors + i + kPrefetchDistance), _MM_HINT_T0);
+        if (i % 4 == 0) {  // once per 64-byte line
+            prefetch_ahead(colors, i, count);
         }
         const __m128i record = load_channels(colors + i);
         const __m128i rotated = _mm_shufflelo_epi16(record, kRotation);
