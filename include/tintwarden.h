@@ -214,9 +214,11 @@ TINTWARDEN_API int _tintwarden_x_is_main(const tintwarden_context *handle,
 
 /*
  * 1 when the selective filters may act on channel (0 red, 1 green, 2 blue)
- * of this colour: the colour has one or two dominant channels (not one
- * channel standing above two close ones) and channel is among them.
- * Any other channel index gives 0.  Never writes.
+ * of this colour, else 0: when one channel stands far above two that are
+ * far apart (that channel), when the top two are close or equal and the
+ * third far below (those two), or when two channels are exactly equal and
+ * all three close (every channel).  Any other channel index gives 0.
+ * Never writes.
  */
 TINTWARDEN_API int _tintwarden_filter_selective_saturate_x_check(
     const tintwarden_context *handle, const tintwarden_color *color,
