@@ -40,10 +40,9 @@ constexpr int32_t smaller(int32_t a, int32_t b) noexcept { return a < b ? a : b;
 // What every judgement of a colour rests on.
 struct Spread {
     int32_t max;
-    int32_t median;     // the middle one of the three sorted values
-    int32_t min;        // the smallest value, but never above kScaleTop
-    Truth all_equal;    // grey
-    Truth mid_missing;   // every channel above the scale and one alone at the top
+    int32_t mid;      // the middle value, or -1 when none can be chosen
+    int32_t min;      // the smallest value, but never above kScaleTop
+    Truth all_equal;  // grey
 };
 
 constexpr Spread spread(uint16_t red, uint16_t green, uint16_t blue) noexcept {
@@ -53,9 +52,10 @@ constexpr Spread spread(uint16_t red, uint16_t green, uint16_t blue) noexcept {
     const int32_t median = r + g + b - max - smallest;
     // While some channel lies on the scale the median is the middle value
     // whatever the shape: max for a pair at the top, min for a pair at the
-    // bottom.  Above the scale only a pair at the top names one.
-    const Truth mid_missing = Truth(smallest > kScaleTop) & Truth(median != max);
-    return {max, median, smaller(smallest, kScaleTop), max == smallest, mid_missing};
+    // bottom.  Above the scale only a pair at the top names one; a missing
+    // middle value (-1) is far below the top and close to the bottom.
+    const bool mid_missing = smallest > kScaleTop && median != max;
+    return {max, mid_missing ? -1 : median, smaller(smallest, kScaleTop), max == smallest};
 }
 
 constexpr Spread spread(const tintwarden_color &color) noexcept {
@@ -74,7 +74,7 @@ struct ChannelStats {
 constexpr ChannelStats channel_stats(uint16_t red, uint16_t green, uint16_t blue) noexcept {
     const Spread s = spread(red, green, blue);
     const int32_t r = red, g = green, b = blue;
-    return {s.max, s.mid_missing ? -1 : s.median, s.min, (r == s.max) + (g == s.max) + (b == s.max),
+    return {s.max, s.mid, s.min, (r == s.max) + (g == s.max) + (b == s.max),
             (r == s.min) + (g == s.min) + (b == s.min)};
 }
 
@@ -88,12 +88,11 @@ struct Closeness {
 };
 
 constexpr Closeness closeness(const Spread &s) noexcept {
-    // A missing middle value is far below the top and close to the bottom.
     return {s.all_equal,
-            ~s.all_equal & (Truth(s.median == s.max) | Truth(s.median == s.min)),
+            ~s.all_equal & (Truth(s.mid == s.max) | Truth(s.mid == s.min)),
             s.max - s.min <= kCloseness,
-            ~s.mid_missing & Truth(s.max - s.median <= kCloseness),
-            s.mid_missing | Truth(s.median - s.min <= kCloseness)};
+            s.max - s.mid <= kCloseness,
+            s.mid - s.min <= kCloseness};
 }
 
 constexpr int num_equalized(const Spread &s) noexcept {
@@ -109,11 +108,10 @@ constexpr int num_main(const Spread &s) noexcept {
     return (c.all_equal | c.all_close) ? 3 : c.top_close ? 2 : 1;
 }
 
-// Whether a channel holding value is main.  Comparing with the median is
-// safe: it matters only while the top two are close, when it is the middle.
+// Whether a channel holding value is main.
 constexpr Truth is_main(const Spread &s, int32_t value) noexcept {
     const Closeness c = closeness(s);
-    return c.all_equal | c.all_close | Truth(value == s.max) | (c.top_close & Truth(value == s.median));
+    return c.all_equal | c.all_close | Truth(value == s.max) | (c.top_close & Truth(value == s.mid));
 }
 
 // Whether the selective filters may act on a channel holding value.  This
@@ -126,7 +124,7 @@ constexpr Truth is_main(const Spread &s, int32_t value) noexcept {
 constexpr Truth selective_applies(const Spread &s, int32_t value) noexcept {
     const Closeness c = closeness(s);
     const Truth at_max = value == s.max;
-    const Truth at_mid = value == s.median;
+    const Truth at_mid = value == s.mid;
     const Truth close_pair = c.two_equal & c.all_close;
     const Truth top_pair = ~c.all_equal & ~c.all_close & c.top_close & (at_max | at_mid);
     const Truth lone_top = ~c.top_close & ~c.bottom_close & at_max;

@@ -41,7 +41,7 @@ namespace sse2 {
 inline constexpr size_t kBlock = 8;
 // How many records ahead to fetch: the hardware prefetcher alone leaves the
 // loop waiting on memory.
-inline constexpr size_t kPrefetchDistance = 256;
+inline constexpr size_t kPrefetchDistance = 512;
 
 // Unsigned 16-bit lanes compared as signed after flipping the top bit.
 inline __m128i biased(__m128i v) noexcept { return _mm_xor_si128(v, _mm_set1_epi16(-0x8000)); }
