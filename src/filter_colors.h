@@ -56,11 +56,13 @@ inline __m128i load_channels(const tintwarden_color *first, const tintwarden_col
     return _mm_unpacklo_epi64(load_channels(first), load_channels(second));
 }
 
-// Asks for the record kPrefetchDistance ahead of colors[i], or for the last
-// one near the end: an address past the array may not even be formed.
+// Asks for the 64-byte line kPrefetchDistance records ahead of colors[i],
+// while that is still inside the array: an address past it may not even be
+// formed.
 inline void prefetch_ahead(const tintwarden_color *colors, size_t i, size_t count) noexcept {
-    const size_t ahead = count - i > kPrefetchDistance ? i + kPrefetchDistance : count - 1;
-    _mm_prefetch(reinterpret_cast<const char *>(colors + ahead), _MM_HINT_T0);
+    if (count - i > kPrefetchDistance) {
+        _mm_prefetch(reinterpret_cast<const char *>(colors + i + kPrefetchDistance), _MM_HINT_T0);
+    }
 }
 
 // Lanes where hi - lo <= kCloseness, also when hi < lo.
@@ -69,12 +71,13 @@ inline __m128i close_lanes(__m128i hi, __m128i lo) noexcept {
     return _mm_cmpeq_epi16(_mm_subs_epu16(hi, bound), _mm_setzero_si128());
 }
 
-inline size_t count_lanes(__m128i mask) noexcept {
-    // One bit per 16-bit lane, then the bits counted without POPCNT.
-    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(mask, _mm_setzero_si128())));
-    bits = bits - ((bits >> 1) & 0x55U);
-    bits = (bits & 0x33U) + ((bits >> 2) & 0x33U);
-    return (bits + (bits >> 4)) & 0x0FU;
+// The sum of the eight unsigned 16-bit lanes.
+inline size_t sum_lanes(__m128i lanes) noexcept {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = _mm_add_epi32(_mm_unpacklo_epi16(lanes, zero), _mm_unpackhi_epi16(lanes, zero));
+    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
+    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(sums));
 }
 
 // The vector form of selective_applies() for eight colours at once; each
@@ -108,6 +111,35 @@ inline __m128i selective_lanes(__m128i r, __m128i g, __m128i b, __m128i value) n
     return _mm_or_si128(close_pair, _mm_or_si128(top_pair, lone_top));
 }
 
+// Filters the eight records at block; lanes_applied counts, lane by lane,
+// the records the filter applied to.
+template <uint16_t Target, Channel C>
+inline void apply_block(tintwarden_color *block, __m128i target, __m128i &lanes_applied) noexcept {
+    // Transpose two records a register into one channel a register.
+    const __m128i q01 = load_channels(block + 0, block + 1), q23 = load_channels(block + 2, block + 3);
+    const __m128i q45 = load_channels(block + 4, block + 5), q67 = load_channels(block + 6, block + 7);
+    const __m128i x02 = _mm_unpacklo_epi16(q01, q23), x13 = _mm_unpackhi_epi16(q01, q23);
+    const __m128i x46 = _mm_unpacklo_epi16(q45, q67), x57 = _mm_unpackhi_epi16(q45, q67);
+    const __m128i rg03 = _mm_unpacklo_epi16(x02, x13), b03 = _mm_unpackhi_epi16(x02, x13);
+    const __m128i rg47 = _mm_unpacklo_epi16(x46, x57), b47 = _mm_unpackhi_epi16(x46, x57);
+    const __m128i r = _mm_unpacklo_epi64(rg03, rg47);
+    const __m128i g = _mm_unpackhi_epi64(rg03, rg47);
+    const __m128i b = _mm_unpacklo_epi64(b03, b47);
+    const __m128i value = C == Channel::red ? r : C == Channel::green ? g : b;
+
+    const __m128i acts = selective_lanes(r, g, b, value);
+    lanes_applied = _mm_sub_epi16(lanes_applied, acts);
+    const __m128i result = _mm_or_si128(_mm_and_si128(acts, target), _mm_andnot_si128(acts, value));
+    block[0].*channel_field(C) = static_cast<uint16_t>(_mm_extract_epi16(result, 0));
+    block[1].*channel_field(C) = static_cast<uint16_t>(_mm_extract_epi16(result, 1));
+    block[2].*channel_field(C) = static_cast<uint16_t>(_mm_extract_epi16(result, 2));
+    block[3].*channel_field(C) = static_cast<uint16_t>(_mm_extract_epi16(result, 3));
+    block[4].*channel_field(C) = static_cast<uint16_t>(_mm_extract_epi16(result, 4));
+    block[5].*channel_field(C) = static_cast<uint16_t>(_mm_extract_epi16(result, 5));
+    block[6].*channel_field(C) = static_cast<uint16_t>(_mm_extract_epi16(result, 6));
+    block[7].*channel_field(C) = static_cast<uint16_t>(_mm_extract_epi16(result, 7));
+}
+
 }  // namespace sse2
 
 template <uint16_t Target, Channel C>
@@ -116,33 +148,17 @@ size_t Sse2Path::apply(SelectiveFilter<Target, C> filter, tintwarden_color *colo
     const __m128i target = _mm_set1_epi16(static_cast<short>(Target));
     size_t applied = 0;
     size_t i = 0;
-    for (; i + kBlock <= count; i += kBlock) {
-        tintwarden_color *block = colors + i;
-        prefetch_ahead(colors, i, count);
-        prefetch_ahead(colors, i + 4, count);
-        // Transpose two records a register into one channel a register.
-        const __m128i q01 = load_channels(block + 0, block + 1), q23 = load_channels(block + 2, block + 3);
-        const __m128i q45 = load_channels(block + 4, block + 5), q67 = load_channels(block + 6, block + 7);
-        const __m128i x02 = _mm_unpacklo_epi16(q01, q23), x13 = _mm_unpackhi_epi16(q01, q23);
-        const __m128i x46 = _mm_unpacklo_epi16(q45, q67), x57 = _mm_unpackhi_epi16(q45, q67);
-        const __m128i rg03 = _mm_unpacklo_epi16(x02, x13), b03 = _mm_unpackhi_epi16(x02, x13);
-        const __m128i rg47 = _mm_unpacklo_epi16(x46, x57), b47 = _mm_unpackhi_epi16(x46, x57);
-        const __m128i r = _mm_unpacklo_epi64(rg03, rg47);
-        const __m128i g = _mm_unpackhi_epi64(rg03, rg47);
-        const __m128i b = _mm_unpacklo_epi64(b03, b47);
-        const __m128i value = C == Channel::red ? r : C == Channel::green ? g : b;
-
-        const __m128i acts = selective_lanes(r, g, b, value);
-        applied += count_lanes(acts);
-        const __m128i result = _mm_or_si128(_mm_and_si128(acts, target), _mm_andnot_si128(acts, value));
-        block[0].*channel_field(C) = static_cast<uint16_t>(_mm_extract_epi16(result, 0));
-        block[1].*channel_field(C) = static_cast<uint16_t>(_mm_extract_epi16(result, 1));
-        block[2].*channel_field(C) = static_cast<uint16_t>(_mm_extract_epi16(result, 2));
-        block[3].*channel_field(C) = static_cast<uint16_t>(_mm_extract_epi16(result, 3));
-        block[4].*channel_field(C) = static_cast<uint16_t>(_mm_extract_epi16(result, 4));
-        block[5].*channel_field(C) = static_cast<uint16_t>(_mm_extract_epi16(result, 5));
-        block[6].*channel_field(C) = static_cast<uint16_t>(_mm_extract_epi16(result, 6));
-        block[7].*channel_field(C) = static_cast<uint16_t>(_mm_extract_epi16(result, 7));
+    // Counts are kept per lane, and a lane holds at most 0xffff of them.
+    constexpr size_t kBlocksPerCount = 0xffff;
+    while (count - i >= kBlock) {
+        const size_t blocks = (count - i) / kBlock < kBlocksPerCount ? (count - i) / kBlock : kBlocksPerCount;
+        __m128i lanes_applied = _mm_setzero_si128();
+        for (const size_t end = i + blocks * kBlock; i < end; i += kBlock) {
+            apply_block<Target, C>(colors + i, target, lanes_applied);
+            prefetch_ahead(colors, i, count);
+            prefetch_ahead(colors, i + 4, count);
+        }
+        applied += sum_lanes(lanes_applied);
     }
     return applied + PortablePath::apply(filter, colors + i, count - i);
 }
