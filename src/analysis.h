@@ -54,8 +54,9 @@ constexpr Spread spread(uint16_t red, uint16_t green, uint16_t blue) noexcept {
     // whatever the shape: max for a pair at the top, min for a pair at the
     // bottom.  Above the scale only a pair at the top names one; a missing
     // middle value (-1) is far below the top and close to the bottom.
-    const bool mid_missing = smallest > kScaleTop && median != max;
-    return {max, mid_missing ? -1 : median, smaller(smallest, kScaleTop), max == smallest};
+    const Truth mid_missing = Truth(smallest > kScaleTop) & Truth(median != max);
+    const int32_t mid = median | -static_cast<int32_t>(mid_missing.bit);  // -1 when missing
+    return {max, mid, smaller(smallest, kScaleTop), max == smallest};
 }
 
 constexpr Spread spread(const tintwarden_color &color) noexcept {
@@ -96,16 +97,19 @@ constexpr Closeness closeness(const Spread &s) noexcept {
 }
 
 constexpr int num_equalized(const Spread &s) noexcept {
+    // An exact pair gives 2; otherwise 3 when all are close, 2 when two
+    // are, else 1 (counted as arithmetic, not chosen by branches).
     const Closeness c = closeness(s);
-    return c.two_equal                    ? 2
-           : (c.all_equal | c.all_close)    ? 3
-           : (c.top_close | c.bottom_close) ? 2
-                                          : 1;
+    const Truth all = c.all_equal | c.all_close;
+    const Truth some = all | c.top_close | c.bottom_close;
+    return 1 + static_cast<int>((c.two_equal | some).bit) + static_cast<int>((~c.two_equal & all).bit);
 }
 
 constexpr int num_main(const Spread &s) noexcept {
+    // 3 when all are close, 2 when the top two are, else 1.
     const Closeness c = closeness(s);
-    return (c.all_equal | c.all_close) ? 3 : c.top_close ? 2 : 1;
+    const Truth all = c.all_equal | c.all_close;
+    return 1 + static_cast<int>((all | c.top_close).bit) + static_cast<int>(all.bit);
 }
 
 // Whether a channel holding value is main.

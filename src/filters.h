@@ -45,7 +45,9 @@ constexpr bool is_grey(const tintwarden_color &color) noexcept {
 
 enum class HueShift { positive, negative };
 
-// Rotates the channels one place; grey colours are left alone.
+// Rotates the channels one place; grey colours are left alone.  The grey
+// test stays a branch: it needs no statistics, greys are rare or come in
+// runs, and it measured cheaper than storing to a scratch record.
 template <HueShift Direction>
 constexpr int hue_shift(tintwarden_color &color) noexcept {
     if (is_grey(color)) {
