@@ -7,6 +7,14 @@
  * whether the filter applied.  The library keeps no global state, reads and
  * writes no files and allocates nothing but the handle.
  *
+ * Every call that takes a handle needs a live one (from tintwarden_create(),
+ * not yet destroyed), except these, which refuse a NULL handle: the settings
+ * calls return 1, tintwarden_filter() and tintwarden_filter_colors() return
+ * 0 without touching the colours, tintwarden_filter_pixels() returns -1, and
+ * tintwarden_destroy() ignores it.  The direct filters, the classification
+ * and the generic functions never read the handle, so any value may be
+ * passed there.
+ *
  * Thread rules: distinct handles may be used from different threads at
  * once.  Filter and classification calls only read the handle, so several
  * threads may filter distinct records through one handle, provided no
@@ -20,9 +28,9 @@
 #include <stdint.h>
 
 #define TINTWARDEN_VERSION_MAJOR 0
-#define TINTWARDEN_VERSION_MINOR 1
+#define TINTWARDEN_VERSION_MINOR 2
 #define TINTWARDEN_VERSION_PATCH 0
-#define TINTWARDEN_VERSION_STRING "0.1.0"
+#define TINTWARDEN_VERSION_STRING "0.2.0"
 
 #ifndef TINTWARDEN_API
 #define TINTWARDEN_API
@@ -37,8 +45,10 @@ extern "C" {
  * blue.  host_data is never read or written, so the host may change it from
  * another thread at any time; host_extra is never written (the array call
  * may load it together with the channels, and ignores it).
- * Channel values are judged on a 0 to 255 scale (255 is full strength);
- * larger values are accepted and handled by the same rules.
+ * Channel values are judged on a 0 to 255 scale (255 is full strength).
+ * Larger values are accepted, but the statistics clamp the smallest value
+ * at 255 (see _tintwarden_calc_all_values()), so a colour whose channels
+ * all lie above 255 is judged as if its smallest channel were 255.
  * Layout: 16 bytes, host_data at offset 0, red 8, green 10, blue 12,
  * host_extra 14.
  */
@@ -61,6 +71,26 @@ typedef struct tintwarden_color {
 #define TINTWARDEN_FILTER_HUE_SHIFT_POSITIVE 7U
 #define TINTWARDEN_FILTER_HUE_SHIFT_NEGATIVE 8U
 
+/* The same codes and filters spelled with one s; the library's own names
+ * keep their double s. */
+#define TINTWARDEN_FILTER_SELECTIVE_DESATURATE_RED TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_RED
+#define TINTWARDEN_FILTER_SELECTIVE_DESATURATE_GREEN TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_GREEN
+#define TINTWARDEN_FILTER_SELECTIVE_DESATURATE_BLUE TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_BLUE
+#define tintwarden_filter_selective_desaturate_red tintwarden_filter_selective_dessaturate_red
+#define tintwarden_filter_selective_desaturate_green tintwarden_filter_selective_dessaturate_green
+#define tintwarden_filter_selective_desaturate_blue tintwarden_filter_selective_dessaturate_blue
+#define _tintwarden_filter_selective_desaturate_x _tintwarden_filter_selective_dessaturate_x
+
+/* Packed pixel layouts for tintwarden_filter_pixels(); 16-bit samples in
+ * host byte order. */
+#define TINTWARDEN_PIXELS_RGB8 1U   /* r, g, b              3 bytes */
+#define TINTWARDEN_PIXELS_RGBA8 2U  /* r, g, b, a           4 bytes */
+#define TINTWARDEN_PIXELS_BGR8 3U   /* b, g, r              3 bytes */
+#define TINTWARDEN_PIXELS_BGRA8 4U  /* b, g, r, a           4 bytes */
+#define TINTWARDEN_PIXELS_ARGB8 5U  /* a, r, g, b           4 bytes */
+#define TINTWARDEN_PIXELS_RGB16 6U  /* uint16_t r, g, b     6 bytes */
+#define TINTWARDEN_PIXELS_RGBA16 7U /* uint16_t r, g, b, a  8 bytes */
+
 /* The handle: opaque, created by tintwarden_create(). */
 typedef struct tintwarden_context tintwarden_context;
 
@@ -79,7 +109,7 @@ TINTWARDEN_API tintwarden_context *tintwarden_create(void);
 TINTWARDEN_API int tintwarden_destroy(tintwarden_context *handle);
 
 /* ---- Settings (the host serialises these with every other call on the
- * same handle) ------------------------------------------------------------ */
+ * same handle; a NULL handle is refused with 1) --------------------------- */
 
 /*
  * Selects the filter applied by tintwarden_filter().  Codes 0 to 8 are
@@ -116,8 +146,8 @@ TINTWARDEN_API int tintwarden_remove_base_color(tintwarden_context *handle);
 /*
  * Applies the handle's selected filter to *color and returns its result:
  * 1 when it applied, 0 when it left the colour alone.  Code 0 and codes
- * above 8 return 0 and leave the record untouched.  Exactly equivalent to
- * calling the filter of that code directly.
+ * above 8 return 0 and leave the record untouched, as does a NULL handle.
+ * Exactly equivalent to calling the filter of that code directly.
  */
 TINTWARDEN_API int tintwarden_filter(const tintwarden_context *handle,
                                      tintwarden_color *color);
@@ -127,11 +157,40 @@ TINTWARDEN_API int tintwarden_filter(const tintwarden_context *handle,
  * colors, in order, and returns how many it applied to.  The effect and the
  * result are exactly those of calling tintwarden_filter() on each record;
  * only red, green and blue are written, never the host fields.  count 0
- * returns 0 and does not touch colors (which may then be NULL).
+ * or a NULL handle returns 0 and does not touch colors (which may then be
+ * NULL).
  */
 TINTWARDEN_API size_t tintwarden_filter_colors(const tintwarden_context *handle,
                                                tintwarden_color *colors,
                                                size_t count);
+
+/*
+ * Applies the handle's selected filter, in place, to every pixel of a width
+ * x height image in one of the TINTWARDEN_PIXELS_ layouts, whose rows start
+ * stride bytes apart.  Returns 0 and stores in *applied (when applied is not
+ * NULL) how many pixels the filter applied to.
+ *
+ * 8-bit layouts: each pixel changes exactly as tintwarden_filter() would
+ * change a record holding its red, green and blue.  16-bit layouts: a
+ * selective filter decides as for the record holding each channel rounded to
+ * the 0 to 255 scale, (v + 128) / 257, and writes 65535 (saturate) or 0
+ * (dessaturate) into its channel; the hue shifts rotate the 16-bit values
+ * whole and apply unless all three are equal.
+ *
+ * Alpha keeps its value.  Nothing between rows (past width pixels) and
+ * nothing past the last pixel of the last row is read or written.
+ *
+ * Returns -1, writing nothing (neither pixels nor *applied), when handle is
+ * NULL, layout is not a TINTWARDEN_PIXELS_ code, pixels is NULL, stride is
+ * below width times the pixel size, a 16-bit image's address or stride is
+ * odd, or the image's extent overflows size_t.  A width or height of 0
+ * returns 0 with *applied = 0 (once handle and layout are valid) and touches
+ * nothing; pixels may then be NULL.
+ */
+TINTWARDEN_API int tintwarden_filter_pixels(const tintwarden_context *handle,
+                                            uint32_t layout, void *pixels,
+                                            size_t width, size_t height,
+                                            size_t stride, size_t *applied);
 
 /* ---- Filters called directly --------------------------------------------
  * Each takes a handle only for a uniform signature (it is not read) and

@@ -1,7 +1,6 @@
 // Exported colour analysis: channel statistics and classification.
 #include "analysis.h"
 
-#include "filters.h"
 
 namespace tintwarden {
 namespace {

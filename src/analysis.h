@@ -6,16 +6,9 @@
 
 #include <stdint.h>
 
-#include "export.h"
+#include "rules.h"
 
 namespace tintwarden {
-
-// Two channel values are close when they differ by at most this much.
-inline constexpr int32_t kCloseness = 40;
-
-// The statistics are defined on a 0 to 255 scale: the smallest value is
-// reported as at most this, so larger channel values leave it there.
-inline constexpr int32_t kScaleTop = 255;
 
 // A truth value held as the bit 0 or 1.  Combined with &, | and ~ it costs
 // one instruction per operation; && and || would let the compiler branch on

@@ -3,10 +3,16 @@
 
 #include "export.h"
 
+namespace tintwarden {
+struct Kernels;
+}
+
 struct tintwarden_context {
     uint32_t filter_type;
     const tintwarden_color *base_colors;
     int32_t num_base_colors;
+    // The array and pixel kernels for this processor, chosen at creation.
+    const tintwarden::Kernels *kernels;
 };
 
 namespace tintwarden {

@@ -4,11 +4,8 @@
 #pragma once
 
 #include "analysis.h"
-#include "export.h"
 
 namespace tintwarden {
-
-enum class Channel : int { red = 0, green = 1, blue = 2 };
 
 constexpr bool is_channel_index(int index) noexcept { return index >= 0 && index <= 2; }
 
@@ -17,10 +14,6 @@ constexpr uint16_t tintwarden_color::*channel_field(Channel channel) noexcept {
            : channel == Channel::green ? &tintwarden_color::green
                                        : &tintwarden_color::blue;
 }
-
-// The values the selective filters write: full strength or none.
-inline constexpr uint16_t kSaturated = 255;
-inline constexpr uint16_t kDesaturated = 0;
 
 constexpr bool selective_check(const tintwarden_color &color, Channel channel) noexcept {
     return selective_applies(spread(color), color.*channel_field(channel));
@@ -43,8 +36,6 @@ constexpr bool is_grey(const tintwarden_color &color) noexcept {
     return color.red == color.green && color.green == color.blue;
 }
 
-enum class HueShift { positive, negative };
-
 // Rotates the channels one place; grey colours are left alone.  The grey
 // test stays a branch: it needs no statistics, greys are rare or come in
 // runs, and it measured cheaper than storing to a scratch record.
@@ -66,48 +57,15 @@ constexpr int hue_shift(tintwarden_color &color) noexcept {
     return 1;
 }
 
-// The filters named by the codes, as types, so that one switch on the code
-// serves the per-colour call and every array path.
+// One colour through the filter a code names.
 template <uint16_t Target, Channel C>
-struct SelectiveFilter {};
-template <HueShift Direction>
-struct HueShiftFilter {};
-struct NoFilter {};
-
-template <uint16_t Target, Channel C>
-constexpr int apply(SelectiveFilter<Target, C> /*filter*/, tintwarden_color &color) noexcept {
+constexpr int filter_color(SelectiveFilter<Target, C> /*filter*/, tintwarden_color &color) noexcept {
     return selective_filter<Target>(color, C);
 }
 template <HueShift Direction>
-constexpr int apply(HueShiftFilter<Direction> /*filter*/, tintwarden_color &color) noexcept {
+constexpr int filter_color(HueShiftFilter<Direction> /*filter*/, tintwarden_color &color) noexcept {
     return hue_shift<Direction>(color);
 }
-constexpr int apply(NoFilter /*filter*/, tintwarden_color & /*color*/) noexcept { return 0; }
-
-// Calls visit with the filter that filter_type names; codes 0 and above 8
-// name none.
-template <class Visitor>
-constexpr auto visit_filter(uint32_t filter_type, Visitor &&visit) noexcept {
-    switch (filter_type) {
-        case TINTWARDEN_FILTER_SELECTIVE_SATURATE_RED:
-            return visit(SelectiveFilter<kSaturated, Channel::red>{});
-        case TINTWARDEN_FILTER_SELECTIVE_SATURATE_GREEN:
-            return visit(SelectiveFilter<kSaturated, Channel::green>{});
-        case TINTWARDEN_FILTER_SELECTIVE_SATURATE_BLUE:
-            return visit(SelectiveFilter<kSaturated, Channel::blue>{});
-        case TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_RED:
-            return visit(SelectiveFilter<kDesaturated, Channel::red>{});
-        case TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_GREEN:
-            return visit(SelectiveFilter<kDesaturated, Channel::green>{});
-        case TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_BLUE:
-            return visit(SelectiveFilter<kDesaturated, Channel::blue>{});
-        case TINTWARDEN_FILTER_HUE_SHIFT_POSITIVE:
-            return visit(HueShiftFilter<HueShift::positive>{});
-        case TINTWARDEN_FILTER_HUE_SHIFT_NEGATIVE:
-            return visit(HueShiftFilter<HueShift::negative>{});
-        default:
-            return visit(NoFilter{});
-    }
-}
+constexpr int filter_color(NoFilter /*filter*/, tintwarden_color & /*color*/) noexcept { return 0; }
 
 }  // namespace tintwarden

@@ -5,6 +5,7 @@
 
 #include "context.h"
 #include "filters.h"
+#include "kernels.h"
 
 using namespace tintwarden;
 
@@ -17,9 +18,12 @@ static_assert(offsetof(tintwarden_color, host_extra) == 14);
 
 namespace {
 
-int store_base_colors(tintwarden_context &handle, const tintwarden_color *colors, int32_t count) {
-    handle.base_colors = colors;
-    handle.num_base_colors = count;
+int store_base_colors(tintwarden_context *handle, const tintwarden_color *colors, int32_t count) {
+    if (handle == nullptr) {
+        return 1;
+    }
+    handle->base_colors = colors;
+    handle->num_base_colors = count;
     return 0;
 }
 
@@ -28,7 +32,7 @@ int store_base_colors(tintwarden_context &handle, const tintwarden_color *colors
 tintwarden_context *tintwarden_create(void) {
     auto *handle = static_cast<tintwarden_context *>(malloc(sizeof(tintwarden_context)));
     if (handle != nullptr) {
-        *handle = tintwarden_context{0, nullptr, 0};
+        *handle = tintwarden_context{0, nullptr, 0, &best_kernels()};
     }
     return handle;
 }
@@ -40,7 +44,7 @@ int tintwarden_destroy(tintwarden_context *handle) {
 
 int tintwarden_set_filter_type(tintwarden_context *handle, uint32_t filter_type) {
     // Codes beyond the table are reserved for hosts that set base colours.
-    if (filter_type > kLastFilterCode && handle->base_colors == nullptr) {
+    if (handle == nullptr || (filter_type > kLastFilterCode && handle->base_colors == nullptr)) {
         return 1;
     }
     handle->filter_type = filter_type;
@@ -48,16 +52,16 @@ int tintwarden_set_filter_type(tintwarden_context *handle, uint32_t filter_type)
 }
 
 int tintwarden_set_base_color(tintwarden_context *handle, const tintwarden_color *color) {
-    return store_base_colors(*handle, color, 1);
+    return store_base_colors(handle, color, 1);
 }
 
 int tintwarden_set_base_colors(tintwarden_context *handle, const tintwarden_color *colors,
                                int32_t count) {
-    return store_base_colors(*handle, colors, count);
+    return store_base_colors(handle, colors, count);
 }
 
 int tintwarden_remove_base_color(tintwarden_context *handle) {
-    return store_base_colors(*handle, nullptr, 0);
+    return store_base_colors(handle, nullptr, 0);
 }
 
 namespace {
@@ -69,7 +73,7 @@ using ColorFilter = int (*)(tintwarden_color &) noexcept;
 
 template <class Filter>
 int apply_filter(tintwarden_color &color) noexcept {
-    return apply(Filter{}, color);
+    return filter_color(Filter{}, color);
 }
 
 using FilterTable = std::array<ColorFilter, kLastFilterCode + 1>;
@@ -87,6 +91,9 @@ constexpr FilterTable kFilterTable = filter_table();
 }  // namespace
 
 int tintwarden_filter(const tintwarden_context *handle, tintwarden_color *color) {
+    if (handle == nullptr) {
+        return 0;
+    }
     const uint32_t code = handle->filter_type;
     return code < kFilterTable.size() ? kFilterTable[code](*color) : 0;
 }

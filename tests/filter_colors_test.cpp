@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "filter_colors.h"
+#include "kernels.h"
 #include "records.h"
 
 namespace {
@@ -172,20 +172,23 @@ TEST(FilterColors, HostWordWrittenMeanwhileSurvives) {
     }
 }
 
-#if defined(__SSE2__)
-TEST(FilterColors, VectorAndPortablePathsAgree) {
+// Every instruction-set variant this processor runs against the portable one.
+TEST(FilterColors, EveryVariantAgreesWithPortable) {
     std::vector<tintwarden_color> input = all_colors();
     const std::vector<tintwarden_color> above = colors_above_scale();
     input.insert(input.end(), above.begin(), above.end());
-    for (uint32_t code : kCodes) {
-        std::vector<tintwarden_color> vector_path = input, portable_path = input;
-        const size_t a = tintwarden::filter_colors<tintwarden::Sse2Path>(code, vector_path.data(), vector_path.size());
-        const size_t b =
-            tintwarden::filter_colors<tintwarden::PortablePath>(code, portable_path.data(), portable_path.size());
-        EXPECT_EQ(a, b) << "code " << code;
-        expect_same_records(vector_path, portable_path, "code " + std::to_string(code));
+    const tintwarden::Kernels *variants[8] = {};
+    const size_t count = tintwarden::supported_kernels(variants, std::size(variants));
+    for (size_t v = 1; v < count; ++v) {
+        SCOPED_TRACE(variants[v]->name);
+        for (uint32_t code : kCodes) {
+            std::vector<tintwarden_color> vector_path = input, portable_path = input;
+            const size_t a = variants[v]->filter_colors(code, vector_path.data(), vector_path.size());
+            const size_t b = variants[0]->filter_colors(code, portable_path.data(), portable_path.size());
+            EXPECT_EQ(a, b) << "code " << code;
+            expect_same_records(vector_path, portable_path, "code " + std::to_string(code));
+        }
     }
 }
-#endif
 
 }  // namespace

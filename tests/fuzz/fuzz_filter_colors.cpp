@@ -1,13 +1,13 @@
 // Fuzzes the array call: records from the input, against a guard page at
 // either end, every filter code; the result must equal the model record by
-// record, and the SSE2 path must equal the portable one.
+// record, and every instruction-set variant must equal the portable one.
 //
 // Input: the last byte gives the filter code (its low four bits) and which
 // guard page the records lie against (its top bit); the bytes before it are
 // the records' colours.
 #include <string.h>
 
-#include "filter_colors.h"
+#include "kernels.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -48,15 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     tintwarden_destroy(handle);
 
-#if defined(__SSE2__)
+    const tintwarden::Kernels *variants[8] = {};
+    const size_t variant_count = tintwarden::supported_kernels(variants, 8);
     tintwarden_color portable[fuzz::GuardedPages::kCapacity]{};
     memcpy(portable, colors, count * sizeof colors[0]);
-    memcpy(records, colors, count * sizeof colors[0]);
-    const size_t vector_applied = tintwarden::filter_colors<tintwarden::Sse2Path>(code, records, count);
-    if (vector_applied != tintwarden::filter_colors<tintwarden::PortablePath>(code, portable, count) ||
-        memcmp(records, portable, count * sizeof portable[0]) != 0) {
-        fuzz::fail("SSE2 and portable paths differ", count ? portable[0] : base);
+    const size_t portable_applied = variants[0]->filter_colors(code, portable, count);
+    for (size_t v = 1; v < variant_count; ++v) {
+        memcpy(records, colors, count * sizeof colors[0]);
+        if (variants[v]->filter_colors(code, records, count) != portable_applied ||
+            memcmp(records, portable, count * sizeof portable[0]) != 0) {
+            fuzz::fail("an instruction-set variant differs from the portable one", count ? portable[0] : base);
+        }
     }
-#endif
     return 0;
 }

@@ -1,0 +1,70 @@
+// Which kernels a processor runs, asked of the processor itself (cpuid and
+// xgetbv), so that nothing has to run at load and nothing is cached.
+#include "kernels.h"
+
+#if defined(TINTWARDEN_X86_KERNELS)
+#include <cpuid.h>
+
+#include "x86/x86.h"
+#endif
+
+namespace tintwarden {
+namespace {
+
+#if defined(TINTWARDEN_X86_KERNELS)
+struct Features {
+    bool ssse3;
+    bool avx2;
+};
+
+Features processor_features() noexcept {
+    Features features{false, false};
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
+        return features;
+    }
+    features.ssse3 = (ecx & bit_SSSE3) != 0;
+    // AVX2 also needs the operating system to save the upper halves of the
+    // vector registers: OSXSAVE, then XCR0 bits 1 and 2.
+    const bool os_saves_ymm = [ecx] {
+        if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) {
+            return false;
+        }
+        unsigned xcr0_low = 0, xcr0_high = 0;
+        __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+        return (xcr0_low & 0x6U) == 0x6U;
+    }();
+    if (os_saves_ymm && __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0) {
+        features.avx2 = (ebx & bit_AVX2) != 0;
+    }
+    return features;
+}
+#endif
+
+}  // namespace
+
+size_t supported_kernels(const Kernels **variants, size_t capacity) noexcept {
+    const Kernels *found[3] = {&kPortableKernels, nullptr, nullptr};
+    size_t count = 1;
+#if defined(TINTWARDEN_X86_KERNELS)
+    const Features features = processor_features();
+    if (features.ssse3) {
+        found[count++] = &x86::kSsse3Kernels;
+    }
+    if (features.avx2) {
+        found[count++] = &x86::kAvx2Kernels;
+    }
+#endif
+    for (size_t i = 0; i < count && i < capacity; ++i) {
+        variants[i] = found[i];
+    }
+    return count;
+}
+
+const Kernels &best_kernels() noexcept {
+    const Kernels *variants[3] = {};
+    const size_t count = supported_kernels(variants, 3);
+    return *variants[count - 1];
+}
+
+}  // namespace tintwarden
