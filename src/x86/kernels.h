@@ -28,10 +28,10 @@ TINTWARDEN_INLINE typename I::V close_bytes(typename I::V difference) {
 }
 
 // selective_applies() for 0 to 255 values, a byte per colour: all ones where
-// the selective filters act on the channel holding value.  The same three
-// cases pass: an exact pair with all three close; a wide colour whose top
-// two are close (the channels at max and mid); one channel far above a
-// middle far above the bottom (the channel at max).
+// the selective filters act on the channel holding value.  The same cases
+// pass, taken in turn: all three close, when exactly two are equal; else
+// top two close, on the channels at max and mid; else, when the middle is
+// far above the bottom too, on the channel at max.
 template <class I>
 TINTWARDEN_INLINE typename I::V selective_bytes(typename I::V r, typename I::V g, typename I::V b,
                                                 typename I::V value) {
@@ -39,18 +39,15 @@ TINTWARDEN_INLINE typename I::V selective_bytes(typename I::V r, typename I::V g
     const V upper_rg = I::max_u8(r, g), lower_rg = I::min_u8(r, g);
     const V max = I::max_u8(upper_rg, b), min = I::min_u8(lower_rg, b);
     const V mid = I::max_u8(lower_rg, I::min_u8(upper_rg, b));
-    const V spread = I::subs_u8(max, min), top_gap = I::subs_u8(max, mid), bottom_gap = I::subs_u8(mid, min);
-    const V all_close = close_bytes<I>(spread);
-    const V top_close = close_bytes<I>(top_gap);
-    const V bottom_close = close_bytes<I>(bottom_gap);
-    // Exactly two equal: a zero gap, but not grey.
-    const V pair = I::andnot(I::eq_u8(spread, I::zero()), I::eq_u8(I::min_u8(top_gap, bottom_gap), I::zero()));
+    const V all_close = close_bytes<I>(I::subs_u8(max, min));
+    const V top_close = close_bytes<I>(I::subs_u8(max, mid));
+    const V bottom_close = close_bytes<I>(I::subs_u8(mid, min));
+    // Exactly two equal: mid equals one end but not both (grey).
+    const V pair = I::xor_(I::eq_u8(mid, max), I::eq_u8(mid, min));
     // value is max or mid exactly when it is at least mid.
     const V at_max_or_mid = I::eq_u8(I::max_u8(value, mid), value);
-    const V close_pair = I::and_(pair, all_close);
-    const V top_pair = I::andnot(all_close, I::and_(top_close, at_max_or_mid));
-    const V lone_top = I::andnot(I::or_(top_close, bottom_close), I::eq_u8(value, max));
-    return I::or_(close_pair, I::or_(top_pair, lone_top));
+    const V lone_top = I::andnot(bottom_close, I::eq_u8(value, max));
+    return I::select(all_close, pair, I::select(top_close, at_max_or_mid, lone_top));
 }
 
 // 16-bit samples to the 0 to 255 scale, round(v / 257), one per 16-bit
@@ -119,7 +116,7 @@ unsigned sample_offset(const PixelLayout &layout, int channel) {
 // packed), split into red, green and blue planes by shuffles, judged, and
 // the verdict shuffled back onto the filtered channel's bytes, where it sets
 // them to all ones or clears them.
-template <class I, unsigned PixelBytes, unsigned SampleBytes, bool Saturate>
+template <class I, unsigned PixelBytes, unsigned SampleBytes, bool Saturate, int Channel>
 class SelectiveKernel {
     using V = typename I::V;
     static constexpr unsigned kScaleBytes = PixelBytes / SampleBytes;  // 3 or 4 bytes a pixel once on the scale
@@ -129,9 +126,10 @@ class SelectiveKernel {
     using W = Walk<I, PixelBytes>;
 
 public:
+    static constexpr unsigned kPixelBytes = PixelBytes;
     static constexpr size_t kPixelsPerStep = 16 * I::kLanes;
 
-    SelectiveKernel(const PixelLayout &layout, int channel) : channel_(channel) {
+    explicit SelectiveKernel(const PixelLayout &layout) {
         uint8_t planes[3][kScaleRegisters][16];
         uint8_t spread[kScaleRegisters][16];
         memset(planes, kZeroByte, sizeof planes);
@@ -149,7 +147,7 @@ public:
                     planes[c][at / 16][pixel] = static_cast<uint8_t>(at % 16);
                 }
             }
-            const unsigned at = pixel * kScaleBytes + offsets[channel];
+            const unsigned at = pixel * kScaleBytes + offsets[Channel];
             // In the 4-byte case register k's pixels sit in plane bytes
             // 4k to 4k + 3 in order, as they do in the 3-byte case.
             spread[at / 16][at % 16] = static_cast<uint8_t>(pixel);
@@ -195,7 +193,7 @@ public:
                                   I::or_(I::shuffle(scale[1], planes_[c][1]), I::shuffle(scale[2], planes_[c][2])));
             }
         }
-        const V acts = selective_bytes<I>(plane[0], plane[1], plane[2], plane[channel_]);
+        const V acts = selective_bytes<I>(plane[0], plane[1], plane[2], plane[Channel]);
         for (unsigned k = 0; k < kScaleRegisters; ++k) {
             const V bytes = I::shuffle(acts, spread_[k]);
             if constexpr (SampleBytes == 2) {
@@ -213,29 +211,34 @@ private:
         W::template store<kGroupBytes>(step, r, Saturate ? I::or_(samples, mask) : I::andnot(mask, samples));
     }
 
-    int channel_;
     V planes_[3][kScaleRegisters];
     V spread_[kScaleRegisters];
 };
 
-// The hue shifts: one shuffle a register where pixels do not cross 16-byte
+// The hue shifts: a shuffle a register where pixels do not cross 16-byte
 // boundaries; otherwise each of a group's three registers gathers its bytes
-// from itself and its neighbours.  Greys are counted where the rotation
-// left every byte of a pixel equal.
+// from itself and its neighbours.  Greys are the pixels the rotation left
+// equal in every byte.
 template <class I, unsigned PixelBytes, unsigned SampleBytes>
 class HueShiftKernel {
     using V = typename I::V;
-    static constexpr unsigned kRegisters = 16 % PixelBytes == 0 ? 1 : 3;
-    static constexpr size_t kGroupBytes = 16 * kRegisters;
+    static constexpr bool kWithinRegisters = 16 % PixelBytes == 0;
+    // A group is what one shuffle table covers: 16 bytes, or 48 where
+    // pixels cross registers.
+    static constexpr unsigned kGroupRegisters = kWithinRegisters ? 1 : 3;
+    static constexpr size_t kGroupBytes = 16 * kGroupRegisters;
     static constexpr unsigned kGroupPixels = kGroupBytes / PixelBytes;
+    // Registers a step: four where each stands alone, to spread the loop.
+    static constexpr unsigned kRegisters = kWithinRegisters ? 4 : 3;
     using W = Walk<I, PixelBytes>;
     static_assert(kGroupBytes % PixelBytes == 0);
 
 public:
-    static constexpr size_t kPixelsPerStep = kGroupPixels * I::kLanes;
+    static constexpr unsigned kPixelBytes = PixelBytes;
+    static constexpr size_t kPixelsPerStep = 16 * kRegisters * I::kLanes / PixelBytes;
 
     HueShiftKernel(const PixelLayout &layout, HueShift direction) {
-        uint8_t from[kRegisters][kRegisters][16];
+        uint8_t from[kGroupRegisters][kGroupRegisters][16];
         memset(from, kZeroByte, sizeof from);
         for (unsigned at = 0; at < kGroupBytes; ++at) {
             const unsigned pixel = at / PixelBytes;
@@ -248,8 +251,8 @@ public:
             }
             from[at / 16][source / 16][at % 16] = static_cast<uint8_t>(source % 16);
         }
-        for (unsigned k = 0; k < kRegisters; ++k) {
-            for (unsigned j = 0; j < kRegisters; ++j) {
+        for (unsigned k = 0; k < kGroupRegisters; ++k) {
+            for (unsigned j = 0; j < kGroupRegisters; ++j) {
                 from_[k][j] = I::lanes_of(from[k][j]);
             }
         }
@@ -260,27 +263,41 @@ public:
         for (unsigned r = 0; r < kRegisters; ++r) {
             samples[r] = W::template load<kGroupBytes>(step, r);
         }
-        uint64_t equal[I::kLanes] = {};
-        for (unsigned k = 0; k < kRegisters; ++k) {
-            V rotated = I::shuffle(samples[0], from_[k][0]);
-            for (unsigned j = 1; j < kRegisters; ++j) {
-                rotated = I::or_(rotated, I::shuffle(samples[j], from_[k][j]));
+        if constexpr (kWithinRegisters) {
+            size_t greys = 0;
+            for (unsigned r = 0; r < kRegisters; ++r) {
+                const V rotated = I::shuffle(samples[r], from_[0][0]);
+                W::template store<kGroupBytes>(step, r, rotated);
+                // Alpha always compares equal: a pixel is grey when all its
+                // 32-bit words are (one word in 4-byte pixels, two in 8).
+                const uint32_t same = I::dword_mask(I::eq_u32(rotated, samples[r]));
+                greys += static_cast<size_t>(
+                    __builtin_popcount(PixelBytes == 4 ? same : same & (same >> 1) & 0x55U));
             }
-            W::template store<kGroupBytes>(step, k, rotated);
-            const uint32_t same = I::byte_mask(I::eq_u8(rotated, samples[k]));
+            return kPixelsPerStep - greys;
+        } else {
+            uint64_t equal[I::kLanes] = {};
+            for (unsigned k = 0; k < kRegisters; ++k) {
+                V rotated = I::shuffle(samples[0], from_[k][0]);
+                for (unsigned j = 1; j < kRegisters; ++j) {
+                    rotated = I::or_(rotated, I::shuffle(samples[j], from_[k][j]));
+                }
+                W::template store<kGroupBytes>(step, k, rotated);
+                const uint32_t same = I::byte_mask(I::eq_u8(rotated, samples[k]));
+                for (size_t lane = 0; lane < I::kLanes; ++lane) {
+                    equal[lane] |= uint64_t{(same >> (16 * lane)) & 0xffffU} << (16 * k);
+                }
+            }
+            size_t greys = 0;
             for (size_t lane = 0; lane < I::kLanes; ++lane) {
-                equal[lane] |= uint64_t{(same >> (16 * lane)) & 0xffffU} << (16 * k);
+                greys += grey_pixels(equal[lane]);
             }
+            return kPixelsPerStep - greys;
         }
-        size_t greys = 0;
-        for (size_t lane = 0; lane < I::kLanes; ++lane) {
-            greys += grey_pixels(equal[lane]);
-        }
-        return kPixelsPerStep - greys;
     }
 
 private:
-    // Pixels of a group all of whose bytes are marked equal.
+    // Pixels of a 48-byte group all of whose bytes are marked equal.
     static TINTWARDEN_INLINE size_t grey_pixels(uint64_t equal) {
         uint64_t all = equal;
         for (unsigned shift = 1; shift < PixelBytes; ++shift) {
@@ -296,25 +313,30 @@ private:
         return starts;
     }
 
-    V from_[kRegisters][kRegisters];
+    V from_[kGroupRegisters][kGroupRegisters];
 };
 
 template <class Kernel>
-TINTWARDEN_INLINE size_t filter_image(const Kernel &kernel, uint32_t filter_type, const PixelLayout &layout,
+TINTWARDEN_INLINE size_t filter_image(const Kernel &built, uint32_t filter_type, const PixelLayout &layout,
                                       unsigned char *pixels, size_t width, size_t height, size_t stride) {
+    // A copy whose address never escapes: its tables can stay in registers,
+    // where the pixel stores (which may alias anything) cannot reach them.
+    const Kernel kernel = built;
     // Rows without gaps between them are one long row.
     if (stride == width * layout.pixel_bytes) {
         width *= height;
         height = 1;
     }
+    constexpr size_t kStepBytes = Kernel::kPixelsPerStep * Kernel::kPixelBytes;
+    const size_t steps = width / Kernel::kPixelsPerStep;
+    const size_t rest = width % Kernel::kPixelsPerStep;
     size_t applied = 0;
     for (size_t y = 0; y < height; ++y) {
-        unsigned char *row = pixels + y * stride;
-        size_t x = 0;
-        for (; width - x >= Kernel::kPixelsPerStep; x += Kernel::kPixelsPerStep) {
-            applied += kernel.filter(row + x * layout.pixel_bytes);
+        unsigned char *step = pixels + y * stride;
+        for (const unsigned char *end = step + steps * kStepBytes; step != end; step += kStepBytes) {
+            applied += kernel.filter(step);
         }
-        applied += portable_filter_row(filter_type, layout, row + x * layout.pixel_bytes, width - x);
+        applied += portable_filter_row(filter_type, layout, step, rest);
     }
     return applied;
 }
@@ -325,8 +347,9 @@ size_t filter_pixels_of(uint32_t filter_type, const PixelLayout &layout, unsigne
     return visit_filter(filter_type, [&](auto filter) -> size_t {
         using Filter = decltype(filter);
         if constexpr (Filter::kKind == FilterKind::selective) {
-            const SelectiveKernel<I, PixelBytes, SampleBytes, Filter::kTarget == kSaturated> kernel(
-                layout, static_cast<int>(Filter::kChannel));
+            const SelectiveKernel<I, PixelBytes, SampleBytes, Filter::kTarget == kSaturated,
+                                  static_cast<int>(Filter::kChannel)>
+                kernel(layout);
             return filter_image(kernel, filter_type, layout, pixels, width, height, stride);
         } else if constexpr (Filter::kKind == FilterKind::hue_shift) {
             const HueShiftKernel<I, PixelBytes, SampleBytes> kernel(layout, Filter::kDirection);
@@ -416,6 +439,25 @@ TINTWARDEN_INLINE typename I::V selective_words(typename I::V r, typename I::V g
     return I::or_(close_pair, I::or_(top_pair, lone_top));
 }
 
+// selective_words() for colours whose channels are all at most 255: the
+// rules of selective_bytes() in 16-bit elements, where signed compares serve.
+template <class I>
+TINTWARDEN_INLINE typename I::V selective_words_on_scale(typename I::V r, typename I::V g, typename I::V b,
+                                                         typename I::V value) {
+    using V = typename I::V;
+    const V upper_rg = I::max_i16(r, g), lower_rg = I::min_i16(r, g);
+    const V max = I::max_i16(upper_rg, b), min = I::min_i16(lower_rg, b);
+    const V mid = I::max_i16(lower_rg, I::min_i16(upper_rg, b));
+    const V closeness = I::words_of(kCloseness);
+    const V all_far = I::gt_i16(I::sub_16(max, min), closeness);
+    const V top_far = I::gt_i16(I::sub_16(max, mid), closeness);
+    const V bottom_far = I::gt_i16(I::sub_16(mid, min), closeness);
+    const V pair = I::xor_(I::eq_16(mid, max), I::eq_16(mid, min));
+    const V at_max_or_mid = I::eq_16(I::max_i16(value, mid), value);
+    const V lone_top = I::and_(bottom_far, I::eq_16(value, max));
+    return I::select(all_far, I::select(top_far, lone_top, at_max_or_mid), pair);
+}
+
 // The sum of the unsigned 16-bit elements.
 template <class I>
 TINTWARDEN_INLINE size_t sum_words(typename I::V words) {
@@ -441,12 +483,14 @@ TINTWARDEN_INLINE typename I::V load_record_pair(const tintwarden_color *block, 
 }
 
 // Writes element i of each lane's eight into channel C of record i of that
-// lane, with one 16-bit store a record.
+// lane, with one 16-bit store a record (by way of general registers, which
+// measured faster than storing from the vector registers).
 template <class I, Channel C>
 TINTWARDEN_INLINE void store_channel(tintwarden_color *block, typename I::V values) {
     auto store_four = [](tintwarden_color *records, uint64_t four) {
-        for (unsigned i = 0; i < 4; ++i) {
-            const auto value = static_cast<uint16_t>(four >> (16 * i));
+        // Shifting one register in place saves a copy a record.
+        for (unsigned i = 0; i < 4; ++i, four >>= 16) {
+            const auto value = static_cast<uint16_t>(four);
             if constexpr (C == Channel::red) {
                 records[i].red = value;
             } else if constexpr (C == Channel::green) {
@@ -496,7 +540,9 @@ size_t filter_records(SelectiveFilter<Target, C> /*filter*/, tintwarden_color *c
             const V b = I::unpacklo_64(b03, b47);
             const V value = C == Channel::red ? r : C == Channel::green ? g : b;
 
-            const V acts = selective_words<I>(r, g, b, value);
+            // Channels above 255 are rare and need the longer rules.
+            const V acts = I::bytes_only(I::or_(I::or_(r, g), b)) ? selective_words_on_scale<I>(r, g, b, value)
+                                                                   : selective_words<I>(r, g, b, value);
             counts = I::sub_16(counts, acts);
             store_channel<I, C>(block, I::or_(I::and_(acts, target), I::andnot(acts, value)));
         }
@@ -531,11 +577,10 @@ size_t filter_records(HueShiftFilter<Direction> /*filter*/, tintwarden_color *co
             records = I::join_lanes(records, I::load_halves(channels_of(block + 2), channels_of(block + 3)));
         }
         const V rotated = I::shuffle(records, rotate);
-        // A colour equals its rotation exactly when it is grey.
-        const uint32_t same = I::byte_mask(I::eq_16(records, rotated));
-        for (unsigned k = 0; k < kBlock; ++k) {
-            greys += ((same >> (8 * k)) & 0xffU) == 0xffU;
-        }
+        // A colour equals its rotation exactly when it is grey: both 32-bit
+        // halves of its 8 bytes compare equal (host_extra always does).
+        const uint32_t same = I::dword_mask(I::eq_u32(records, rotated));
+        greys += static_cast<size_t>(__builtin_popcount(same & (same >> 1) & 0x55U));
         // Red and green in one store, blue in another: host_extra, beside
         // them, is never written.
         auto store_rgb = [](tintwarden_color &color, uint64_t channels) {

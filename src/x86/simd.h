@@ -42,6 +42,8 @@ struct Ssse3 {
     static TINTWARDEN_INLINE V and_(V a, V b) { return _mm_and_si128(a, b); }
     static TINTWARDEN_INLINE V andnot(V a, V b) { return _mm_andnot_si128(a, b); }  // ~a & b
     static TINTWARDEN_INLINE V xor_(V a, V b) { return _mm_xor_si128(a, b); }
+    // mask ? a : b, for masks of whole bytes (SSSE3 has no blend).
+    static TINTWARDEN_INLINE V select(V mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
 
     static TINTWARDEN_INLINE V max_u8(V a, V b) { return _mm_max_epu8(a, b); }
     static TINTWARDEN_INLINE V min_u8(V a, V b) { return _mm_min_epu8(a, b); }
@@ -58,6 +60,10 @@ struct Ssse3 {
     static TINTWARDEN_INLINE V eq_16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
     static TINTWARDEN_INLINE V gt_i16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
     static TINTWARDEN_INLINE V shr_16_by_8(V v) { return _mm_srli_epi16(v, 8); }
+    // Whether every element of v is at most 255.
+    static TINTWARDEN_INLINE bool bytes_only(V v) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi16(v, 8), _mm_setzero_si128())) == 0xffff;
+    }
 
     static TINTWARDEN_INLINE V unpacklo_8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
     static TINTWARDEN_INLINE V unpackhi_8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
@@ -118,6 +124,7 @@ struct Avx2 {
     static TINTWARDEN_INLINE V and_(V a, V b) { return _mm256_and_si256(a, b); }
     static TINTWARDEN_INLINE V andnot(V a, V b) { return _mm256_andnot_si256(a, b); }
     static TINTWARDEN_INLINE V xor_(V a, V b) { return _mm256_xor_si256(a, b); }
+    static TINTWARDEN_INLINE V select(V mask, V a, V b) { return _mm256_blendv_epi8(b, a, mask); }
 
     static TINTWARDEN_INLINE V max_u8(V a, V b) { return _mm256_max_epu8(a, b); }
     static TINTWARDEN_INLINE V min_u8(V a, V b) { return _mm256_min_epu8(a, b); }
@@ -134,6 +141,7 @@ struct Avx2 {
     static TINTWARDEN_INLINE V eq_16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
     static TINTWARDEN_INLINE V gt_i16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
     static TINTWARDEN_INLINE V shr_16_by_8(V v) { return _mm256_srli_epi16(v, 8); }
+    static TINTWARDEN_INLINE bool bytes_only(V v) { return _mm256_testz_si256(v, _mm256_set1_epi16(-256)) != 0; }
 
     static TINTWARDEN_INLINE V unpacklo_8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
     static TINTWARDEN_INLINE V unpackhi_8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
