@@ -31,6 +31,20 @@ std::vector<tintwarden_color> make_input(Input input, size_t count) {
     return colors;
 }
 
+std::vector<unsigned char> make_pixels(const PixelLayout &layout, size_t width, size_t height) {
+    std::vector<unsigned char> pixels(width * height * layout.bytes);
+    uint64_t state = 0x9e3779b97f4a7c15ULL;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        if (i % 8 == 0) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+        }
+        pixels[i] = static_cast<unsigned char>(state >> (i % 8 * 8));
+    }
+    return pixels;
+}
+
 namespace {
 
 template <typename Function>
@@ -58,6 +72,7 @@ Library load_library(const char *path) {
     resolve(library, "tintwarden_set_base_color", l.set_base_color);
     resolve(library, "tintwarden_filter", l.filter);
     resolve(library, "tintwarden_filter_colors", l.filter_colors);
+    resolve(library, "tintwarden_filter_pixels", l.filter_pixels);
     return l;
 }
 

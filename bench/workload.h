@@ -1,11 +1,13 @@
 // What the benchmarks feed the library: a million records of random 8-bit
-// colours, or of a smooth image-like gradient, and the library's calls as a
-// host that loads it with dlopen sees them.
+// colours, or of a smooth image-like gradient, images of random samples in
+// every pixel layout, and the library's calls as a host that loads it with
+// dlopen sees them.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include <array>
 #include <vector>
 
 #include "tintwarden.h"
@@ -16,6 +18,30 @@ enum class Input { random, gradient };
 
 std::vector<tintwarden_color> make_input(Input input, size_t count = kRecords);
 
+// A TINTWARDEN_PIXELS_ layout: pixel size, sample size and the sample index
+// of red, green and blue within a pixel.
+struct PixelLayout {
+    const char *name;
+    uint32_t code;
+    size_t bytes;
+    size_t sample;
+    std::array<size_t, 3> rgb;
+};
+
+inline constexpr std::array<PixelLayout, 7> kPixelLayouts = {{
+    {"RGB8", TINTWARDEN_PIXELS_RGB8, 3, 1, {0, 1, 2}},
+    {"RGBA8", TINTWARDEN_PIXELS_RGBA8, 4, 1, {0, 1, 2}},
+    {"BGR8", TINTWARDEN_PIXELS_BGR8, 3, 1, {2, 1, 0}},
+    {"BGRA8", TINTWARDEN_PIXELS_BGRA8, 4, 1, {2, 1, 0}},
+    {"ARGB8", TINTWARDEN_PIXELS_ARGB8, 4, 1, {1, 2, 3}},
+    {"RGB16", TINTWARDEN_PIXELS_RGB16, 6, 2, {0, 1, 2}},
+    {"RGBA16", TINTWARDEN_PIXELS_RGBA16, 8, 2, {0, 1, 2}},
+}};
+
+// A tightly packed width x height image whose every byte is random (fixed
+// seed): random 8-bit colours, or random 16-bit samples, and random alpha.
+std::vector<unsigned char> make_pixels(const PixelLayout &layout, size_t width, size_t height);
+
 // The library's functions, resolved from the shared object.
 struct Library {
     tintwarden_context *(*create)(void);
@@ -24,6 +50,7 @@ struct Library {
     int (*set_base_color)(tintwarden_context *, const tintwarden_color *);
     int (*filter)(const tintwarden_context *, tintwarden_color *);
     size_t (*filter_colors)(const tintwarden_context *, tintwarden_color *, size_t);
+    int (*filter_pixels)(const tintwarden_context *, uint32_t, void *, size_t, size_t, size_t, size_t *);
 };
 
 // Loads the library at path, or exits with a message.
