@@ -21,6 +21,7 @@ struct Truth {
     constexpr operator bool() const noexcept { return bit != 0; }
     friend constexpr Truth operator&(Truth a, Truth b) noexcept { return Truth(a.bit & b.bit); }
     friend constexpr Truth operator|(Truth a, Truth b) noexcept { return Truth(a.bit | b.bit); }
+    friend constexpr Truth operator^(Truth a, Truth b) noexcept { return Truth(a.bit ^ b.bit); }
     friend constexpr Truth operator~(Truth a) noexcept { return Truth(!a.bit); }
 
 private:
@@ -126,6 +127,80 @@ constexpr Truth selective_applies(const Spread &s, int32_t value) noexcept {
     const Truth top_pair = ~c.all_equal & ~c.all_close & c.top_close & (at_max | at_mid);
     const Truth lone_top = ~c.top_close & ~c.bottom_close & at_max;
     return close_pair | top_pair | lone_top;
+}
+
+// selective_applies() for channels that all lie on the 0 to 255 scale,
+// where the smallest value is never clamped and the middle value always
+// exists: three gaps decide.  All three close: act when exactly two are
+// equal; else top two close: act on the channels at max and mid; else act
+// on the channel at max when the middle is far above the bottom too.
+constexpr Truth selective_applies_on_scale(int32_t r, int32_t g, int32_t b, int32_t value) noexcept {
+    const int32_t max = larger(larger(r, g), b);
+    const int32_t min = smaller(smaller(r, g), b);
+    const int32_t mid = r + g + b - max - min;
+    const Truth all_close = max - min <= kCloseness;
+    const Truth top_close = max - mid <= kCloseness;
+    const Truth bottom_close = mid - min <= kCloseness;
+    const Truth pair = Truth(mid == max) ^ Truth(mid == min);
+    return (all_close & pair) | (~all_close & top_close & Truth(value >= mid)) |
+           (~top_close & ~bottom_close & Truth(value == max));
+}
+
+// On the scale the decision depends on just three numbers: the gap from the
+// largest value to the middle one, the gap from the middle to the smallest,
+// each counted up to kGapLimit (any gap above kCloseness is simply far), and
+// the rank of the channel (0 largest, 1 middle, 2 smallest).  A constant
+// table of them turns a call's rules into one load.
+inline constexpr int32_t kGapLimit = 63;
+static_assert(kGapLimit > kCloseness && 2 * kGapLimit <= kScaleTop);
+
+struct SelectiveTable {
+    uint8_t acts[3][kGapLimit + 1][kGapLimit + 1];  // [rank][top gap][bottom gap]
+};
+
+constexpr SelectiveTable selective_table() noexcept {
+    SelectiveTable table{};
+    for (int32_t top = 0; top <= kGapLimit; ++top) {
+        for (int32_t bottom = 0; bottom <= kGapLimit; ++bottom) {
+            const int32_t min = 0, mid = bottom, max = bottom + top;
+            const int32_t by_rank[3] = {max, mid, min};
+            for (int rank = 0; rank < 3; ++rank) {
+                table.acts[rank][top][bottom] =
+                    static_cast<uint8_t>(selective_applies_on_scale(max, mid, min, by_rank[rank]).bit);
+            }
+        }
+    }
+    return table;
+}
+
+inline constexpr SelectiveTable kSelectiveTable = selective_table();
+
+constexpr Truth selective_applies_by_table(int32_t r, int32_t g, int32_t b, int32_t value) noexcept {
+    const int32_t max = larger(larger(r, g), b);
+    const int32_t min = smaller(smaller(r, g), b);
+    const int32_t mid = r + g + b - max - min;
+    const int32_t rank = (value < max) + (value < mid);
+    return kSelectiveTable.acts[rank][smaller(max - mid, kGapLimit)][smaller(mid - min, kGapLimit)] != 0;
+}
+
+// The full rules, kept out of line: the colours that need them are rare, and
+// their registers would otherwise weigh on every call.
+[[gnu::noinline, gnu::cold]] inline Truth selective_applies_above_scale(const tintwarden_color &color,
+                                                                        uint16_t value) noexcept {
+    return selective_applies(spread(color), value);
+}
+
+// The selective decision for a record: the table while every channel is on
+// the scale (the usual case, so the branch is well predicted), the full
+// rules otherwise.
+constexpr Truth selective_applies(const tintwarden_color &color, uint16_t value) noexcept {
+    if ((color.red | color.green | color.blue) <= kScaleTop) {
+        return selective_applies_by_table(color.red, color.green, color.blue, value);
+    }
+    if (__builtin_is_constant_evaluated()) {
+        return selective_applies(spread(color), value);
+    }
+    return selective_applies_above_scale(color, value);
 }
 
 }  // namespace tintwarden

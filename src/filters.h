@@ -16,7 +16,7 @@ constexpr uint16_t tintwarden_color::*channel_field(Channel channel) noexcept {
 }
 
 constexpr bool selective_check(const tintwarden_color &color, Channel channel) noexcept {
-    return selective_applies(spread(color), color.*channel_field(channel));
+    return selective_applies(color, color.*channel_field(channel));
 }
 
 // Sets the channel to Target when the selective check passes; writes
@@ -25,7 +25,7 @@ constexpr bool selective_check(const tintwarden_color &color, Channel channel) n
 template <uint16_t Target>
 constexpr int selective_filter(tintwarden_color &color, Channel channel) noexcept {
     uint16_t &slot = color.*channel_field(channel);
-    const Truth applies = selective_applies(spread(color), slot);
+    const Truth applies = selective_applies(color, slot);
     uint16_t scratch = 0;
     uint16_t *const destination = applies ? &slot : &scratch;
     *destination = Target;

@@ -47,7 +47,7 @@ int filter_pixel(SelectiveFilter<Target, C> /*filter*/, const PixelLayout &layou
     const uint8_t r = to_scale(pixel.get(layout.red)), g = to_scale(pixel.get(layout.green)),
                   b = to_scale(pixel.get(layout.blue));
     const uint8_t values[] = {r, g, b};
-    if (!selective_applies(spread(r, g, b), values[static_cast<int>(C)])) {
+    if (!selective_applies_on_scale(r, g, b, values[static_cast<int>(C)])) {
         return 0;
     }
     pixel.set(index[static_cast<int>(C)], full_range<Sample, Target>());
