@@ -79,6 +79,7 @@ typedef struct tintwarden_color {
 #define tintwarden_filter_selective_desaturate_red tintwarden_filter_selective_dessaturate_red
 #define tintwarden_filter_selective_desaturate_green tintwarden_filter_selective_dessaturate_green
 #define tintwarden_filter_selective_desaturate_blue tintwarden_filter_selective_dessaturate_blue
+/* NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp) */
 #define _tintwarden_filter_selective_desaturate_x _tintwarden_filter_selective_dessaturate_x
 
 /* Packed pixel layouts for tintwarden_filter_pixels(); 16-bit samples in

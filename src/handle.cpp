@@ -32,7 +32,7 @@ int store_base_colors(tintwarden_context *handle, const tintwarden_color *colors
 tintwarden_context *tintwarden_create(void) {
     auto *handle = static_cast<tintwarden_context *>(malloc(sizeof(tintwarden_context)));
     if (handle != nullptr) {
-        *handle = tintwarden_context{0, nullptr, 0, &best_kernels()};
+        *handle = tintwarden_context{0, nullptr, 0, best_kernels()};
     }
     return handle;
 }

@@ -54,7 +54,7 @@ struct Kernels {
 extern const Kernels kPortableKernels;
 
 // The best kernels this processor runs.
-const Kernels &best_kernels() noexcept;
+const Kernels *best_kernels() noexcept;
 
 // Stores up to capacity of the variants this processor runs, the portable
 // one first, and returns how many there are: the tests compare them all on

@@ -67,8 +67,11 @@ int filter_pixel(HueShiftFilter<Direction> /*filter*/, const PixelLayout &layout
     return 1;
 }
 
+// The row is written through Pixel, which clang-tidy does not follow.
 template <class Sample, class Filter>
-size_t filter_row(Filter filter, const PixelLayout &layout, unsigned char *row, size_t width) noexcept {
+size_t filter_row(Filter filter, const PixelLayout &layout,
+                  unsigned char *row,  // NOLINT(readability-non-const-parameter)
+                  size_t width) noexcept {
     size_t applied = 0;
     for (size_t x = 0; x < width; ++x) {
         applied += static_cast<size_t>(filter_pixel(filter, layout, Pixel<Sample>{row + x * layout.pixel_bytes}));

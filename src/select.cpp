@@ -61,10 +61,10 @@ size_t supported_kernels(const Kernels **variants, size_t capacity) noexcept {
     return count;
 }
 
-const Kernels &best_kernels() noexcept {
+const Kernels *best_kernels() noexcept {
     const Kernels *variants[3] = {};
     const size_t count = supported_kernels(variants, 3);
-    return *variants[count - 1];
+    return variants[count - 1];
 }
 
 }  // namespace tintwarden

@@ -122,7 +122,7 @@ class SelectiveKernel {
     static constexpr unsigned kScaleBytes = PixelBytes / SampleBytes;  // 3 or 4 bytes a pixel once on the scale
     static constexpr unsigned kScaleRegisters = kScaleBytes;            // 16 pixels of those
     static constexpr unsigned kRegisters = kScaleRegisters * SampleBytes;
-    static constexpr size_t kGroupBytes = 16 * PixelBytes;
+    static constexpr size_t kGroupBytes = size_t{16} * PixelBytes;
     using W = Walk<I, PixelBytes>;
 
 public:
@@ -226,7 +226,7 @@ class HueShiftKernel {
     // A group is what one shuffle table covers: 16 bytes, or 48 where
     // pixels cross registers.
     static constexpr unsigned kGroupRegisters = kWithinRegisters ? 1 : 3;
-    static constexpr size_t kGroupBytes = 16 * kGroupRegisters;
+    static constexpr size_t kGroupBytes = size_t{16} * kGroupRegisters;
     static constexpr unsigned kGroupPixels = kGroupBytes / PixelBytes;
     // Registers a step: four where each stands alone, to spread the loop.
     static constexpr unsigned kRegisters = kWithinRegisters ? 4 : 3;
@@ -473,7 +473,7 @@ TINTWARDEN_INLINE size_t sum_words(typename I::V words) {
 // Red, green, blue and host_extra of records 2j and 2j + 1 of each lane's
 // eight, as 16-bit elements 0-3 and 4-7.
 template <class I>
-TINTWARDEN_INLINE typename I::V load_record_pair(const tintwarden_color *block, unsigned j) {
+TINTWARDEN_INLINE typename I::V load_record_pair(const tintwarden_color *block, size_t j) {
     const typename I::V lane0 = I::load_halves(channels_of(block + 2 * j), channels_of(block + 2 * j + 1));
     if constexpr (I::kLanes == 2) {
         return I::join_lanes(lane0, I::load_halves(channels_of(block + 8 + 2 * j), channels_of(block + 9 + 2 * j)));
