@@ -16,7 +16,7 @@ library=$(find "$build/src" -name 'libtintwarden.so.0.*' -type f | head -n 1)
 [ -n "$library" ] || { echo "no libtintwarden.so.0.* under $build/src" >&2; exit 1; }
 
 if [ "$update" = 1 ]; then
-    abidw --no-corpus-path --no-comp-dir-path --no-show-locs --headers-dir "$headers" \
+    abidw --no-corpus-path --no-comp-dir-path --no-show-locs --headers-dir "$headers" --drop-private-types \
         --out-file "$baseline" "$library"
     echo "wrote $baseline"
     exit 0
