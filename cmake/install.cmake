@@ -42,6 +42,22 @@ install(FILES man/tintwarden.3
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
     COMPONENT Development)
 
+# A link page per exported function, as Debian libraries ship them, so that
+# `man tintwarden_filter` finds tintwarden(3).  Made from the list of exports
+# that the shared_object test holds the library to.
+set(TINTWARDEN_NAMES_FILE ${PROJECT_SOURCE_DIR}/tests/exported_names.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TINTWARDEN_NAMES_FILE})
+file(STRINGS ${TINTWARDEN_NAMES_FILE} tintwarden_exported_names)
+set(tintwarden_link_pages "")
+foreach(name IN LISTS tintwarden_exported_names)
+    set(page ${PROJECT_BINARY_DIR}/man3/${name}.3)
+    file(CONFIGURE OUTPUT ${page} CONTENT ".so man3/tintwarden.3\n")
+    list(APPEND tintwarden_link_pages ${page})
+endforeach()
+install(FILES ${tintwarden_link_pages}
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
+    COMPONENT Development)
+
 set(CPACK_PACKAGE_NAME tintwarden)
 set(CPACK_PACKAGE_VENDOR "tintwarden developers")
 set(CPACK_PACKAGE_CONTACT "tintwarden developers <maintainers@tintwarden.invalid>")
@@ -67,7 +83,7 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtintwarden-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "Development files for libtintwarden.so.${TINTWARDEN_SOVERSION}: the header,
 the development link, the pkg-config file, the CMake package and the
-tintwarden(3) manual page.")
+tintwarden(3) manual page, with a link page for every function.")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
     "libtintwarden${TINTWARDEN_SOVERSION} (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SHLIBDEPS OFF)

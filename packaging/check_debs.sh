@@ -44,11 +44,14 @@ $lib/cmake/tintwarden/tintwardenConfigVersion.cmake
 $lib/cmake/tintwarden/tintwardenTargets.cmake
 $lib/cmake/tintwarden/tintwardenTargets-relwithdebinfo.cmake
 ./usr/share/man/man3/tintwarden.3
+$(sed 's|.*|./usr/share/man/man3/&.3|' "$source/tests/exported_names.txt")
 LIST
 )
 [ "$(files "$dev")" = "$expected_dev" ] || fail "development contents: $(files "$dev")"
 dpkg-deb -c "$runtime" | grep -q "libtintwarden.so.0 -> libtintwarden.so.$version" || fail "SONAME link"
 dpkg-deb -c "$dev" | grep -q "libtintwarden.so -> libtintwarden.so.0" || fail "development link"
+[ "$(dpkg-deb --fsys-tarfile "$dev" | tar -xO ./usr/share/man/man3/tintwarden_filter_pixels.3)" = ".so man3/tintwarden.3" ] \
+    || fail "link pages must point to tintwarden(3)"
 echo "packages: $(basename "$runtime") and $(basename "$dev") hold what they should"
 
 [ "$install" = 1 ] || exit 0
@@ -60,4 +63,8 @@ cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$source/tests/c_host.c" -o "$work/
 "$work/host" >/dev/null || fail "host against the installed packages"
 cc "$source/tests/c_host.c" -o "$work/host_pc" $(pkg-config --cflags --libs tintwarden)
 "$work/host_pc" >/dev/null || fail "pkg-config host against the installed packages"
+# Some images tell dpkg to leave out manual pages.
+if command -v man >/dev/null && [ -e /usr/share/man/man3/tintwarden.3 ]; then
+    man -w tintwarden_filter_pixels >/dev/null || fail "man does not find tintwarden_filter_pixels"
+fi
 echo "installed with dpkg, built a host with no extra flags, ran it, removed the packages"

@@ -22,6 +22,17 @@ for path in "$libdir/libtintwarden.so.$version" include/tintwarden.h "$libdir/pk
     "$libdir/cmake/tintwarden/tintwardenTargets.cmake" share/man/man3/tintwarden.3; do
     [ -f "$path" ] || fail "not installed: $path"
 done
+# Every export has a link page to tintwarden(3), and man finds it in the prefix.
+while read -r name; do
+    [ "$(cat "share/man/man3/$name.3" 2>/dev/null)" = ".so man3/tintwarden.3" ] || fail "no link page for $name"
+done < "$source/tests/exported_names.txt"
+if command -v man >/dev/null; then
+    for name in tintwarden_filter tintwarden_filter_pixels; do
+        # man -w follows the link page to tintwarden(3).
+        case $(man -M "$PWD/share/man" -w "$name") in "$PWD"/share/man/man3/*) ;; *) fail "man -w $name" ;; esac
+        man -M "$PWD/share/man" -P cat "$name" 2>/dev/null | grep -q "^ *$name()" || fail "man $name does not show its entry"
+    done
+fi
 # The link chain: development link -> SONAME link -> real file.
 [ "$(readlink "$libdir/libtintwarden.so")" = libtintwarden.so.0 ] || fail "libtintwarden.so does not link to libtintwarden.so.0"
 [ "$(readlink "$libdir/libtintwarden.so.0")" = "libtintwarden.so.$version" ] || fail "libtintwarden.so.0 does not link to the real file"
