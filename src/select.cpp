@@ -44,20 +44,24 @@ Features processor_features() noexcept {
 }  // namespace
 
 size_t supported_kernels(const Kernels **variants, size_t capacity) noexcept {
-    const Kernels *found[3] = {&kPortableKernels, nullptr, nullptr};
-    size_t count = 1;
+    size_t count = 0;
+    // Stored one by one: a copy loop may become a call to memcpy.
+    auto add = [&](const Kernels *kernels) {
+        if (count < capacity) {
+            variants[count] = kernels;
+        }
+        ++count;
+    };
+    add(&kPortableKernels);
 #if defined(TINTWARDEN_X86_KERNELS)
     const Features features = processor_features();
     if (features.ssse3) {
-        found[count++] = &x86::kSsse3Kernels;
+        add(&x86::kSsse3Kernels);
     }
     if (features.avx2) {
-        found[count++] = &x86::kAvx2Kernels;
+        add(&x86::kAvx2Kernels);
     }
 #endif
-    for (size_t i = 0; i < count && i < capacity; ++i) {
-        variants[i] = found[i];
-    }
     return count;
 }
 

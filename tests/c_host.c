@@ -12,6 +12,13 @@ typedef char red_at_8[offsetof(tintwarden_color, red) == 8 ? 1 : -1];
 typedef char green_at_10[offsetof(tintwarden_color, green) == 10 ? 1 : -1];
 typedef char blue_at_12[offsetof(tintwarden_color, blue) == 12 ? 1 : -1];
 typedef char host_extra_at_14[offsetof(tintwarden_color, host_extra) == 14 ? 1 : -1];
+/* The one-s spellings name the same codes. */
+typedef char desaturate_red_alias
+    [TINTWARDEN_FILTER_SELECTIVE_DESATURATE_RED == TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_RED ? 1 : -1];
+typedef char desaturate_green_alias
+    [TINTWARDEN_FILTER_SELECTIVE_DESATURATE_GREEN == TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_GREEN ? 1 : -1];
+typedef char desaturate_blue_alias
+    [TINTWARDEN_FILTER_SELECTIVE_DESATURATE_BLUE == TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_BLUE ? 1 : -1];
 
 static int failures = 0;
 
@@ -88,6 +95,41 @@ int main(void) {
     c = color(256, 300, 400);
     _tintwarden_calc_all_values(&c, &max, &mid, &min, &num_max, &num_min);
     expect(max == 400 && mid == -1 && min == 255 && num_max == 1 && num_min == 0, "statistics above the scale");
+
+    {
+        /* The one-s spellings name the same functions. */
+        typedef int (*generic_fn)(const tintwarden_context *, tintwarden_color *, int);
+        filter_fn one_s[3], two_s[3];
+        generic_fn generic_one_s = _tintwarden_filter_selective_desaturate_x;
+        generic_fn generic_two_s = _tintwarden_filter_selective_dessaturate_x;
+        int i, same = generic_one_s == generic_two_s;
+        one_s[0] = tintwarden_filter_selective_desaturate_red;
+        one_s[1] = tintwarden_filter_selective_desaturate_green;
+        one_s[2] = tintwarden_filter_selective_desaturate_blue;
+        two_s[0] = tintwarden_filter_selective_dessaturate_red;
+        two_s[1] = tintwarden_filter_selective_dessaturate_green;
+        two_s[2] = tintwarden_filter_selective_dessaturate_blue;
+        for (i = 0; i < 3; ++i) {
+            same = same && one_s[i] == two_s[i];
+        }
+        expect(same, "one-s aliases are the dessaturate functions");
+    }
+
+    {
+        /* Two RGBA8 pixels and two padding bytes a row, two rows. */
+        unsigned char pixels[20] = {255, 0, 0, 7, 9, 9, 9, 8, 0xee, 0xee,
+                                    1, 2, 3, 4, 0, 0, 0, 0, 0xee, 0xee};
+        const unsigned char want[20] = {0, 255, 0, 7, 9, 9, 9, 8, 0xee, 0xee,
+                                        3, 1, 2, 4, 0, 0, 0, 0, 0xee, 0xee};
+        size_t applied = 99;
+        expect(tintwarden_set_filter_type(handle, TINTWARDEN_FILTER_HUE_SHIFT_POSITIVE) == 0, "code 7 stored again");
+        expect(tintwarden_filter_pixels(handle, TINTWARDEN_PIXELS_RGBA8, pixels, 2, 2, 10, &applied) == 0 &&
+                   applied == 2 && memcmp(pixels, want, sizeof want) == 0,
+               "hue shift of an RGBA8 image");
+        expect(tintwarden_filter_pixels(handle, TINTWARDEN_PIXELS_RGBA8, pixels, 2, 2, 7, &applied) == -1 &&
+                   applied == 2 && memcmp(pixels, want, sizeof want) == 0,
+               "stride below the row refused");
+    }
 
     expect(tintwarden_destroy(handle) == 0 && tintwarden_destroy(NULL) == 0, "destroy");
     if (failures == 0) {

@@ -464,7 +464,10 @@ TINTWARDEN_INLINE size_t sum_words(typename I::V words) {
     size_t sum = 0;
     uint16_t each[8 * I::kLanes];
     memcpy(each, &words, sizeof each);
+    // No std::accumulate: a library template instantiated here and in the
+    // other instruction set's unit could be merged across them.
     for (uint16_t word : each) {
+        // cppcheck-suppress useStlAlgorithm
         sum += word;
     }
     return sum;

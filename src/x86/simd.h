@@ -90,6 +90,8 @@ struct Ssse3 {
     // Two 8-byte pieces, the low and high half of lane 0.
     static TINTWARDEN_INLINE V load_halves(const unsigned char *low, const unsigned char *high) {
         const __m128i l = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(low));
+        // movhpd loads 8 bytes of any kind; the double type is the intrinsic's.
+        // cppcheck-suppress invalidPointerCast
         return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(l), reinterpret_cast<const double *>(high)));
     }
     // Lane 0 of lane0 and, where there is one, lane 0 of lane1 as lane 1.
@@ -163,8 +165,9 @@ struct Avx2 {
     }
     static TINTWARDEN_INLINE V load_halves(const unsigned char *low, const unsigned char *high) {
         const __m128i l = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(low));
-        return _mm256_castsi128_si256(
-            _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(l), reinterpret_cast<const double *>(high))));
+        // cppcheck-suppress invalidPointerCast
+        const __m128d both = _mm_loadh_pd(_mm_castsi128_pd(l), reinterpret_cast<const double *>(high));
+        return _mm256_castsi128_si256(_mm_castpd_si128(both));
     }
     static TINTWARDEN_INLINE V join_lanes(V lane0, V lane1) {
         return _mm256_inserti128_si256(lane0, _mm256_castsi256_si128(lane1), 1);

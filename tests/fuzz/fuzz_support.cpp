@@ -37,6 +37,11 @@ tintwarden_color *GuardedPages::records(size_t count, bool at_end) const {
     return reinterpret_cast<tintwarden_color *>(at_end ? page + kPage - count * sizeof(tintwarden_color) : page);
 }
 
+unsigned char *GuardedPages::bytes(size_t size, bool at_end) const {
+    unsigned char *page = mapping_ + kPage;
+    return at_end ? page + kPage - size : page;
+}
+
 const tintwarden_color *GuardedPages::untouchable() const {
     return reinterpret_cast<const tintwarden_color *>(mapping_ + 3 * kPage);
 }

@@ -26,6 +26,9 @@ public:
 
     // count records against the leading guard page, or against the trailing.
     tintwarden_color *records(size_t count, bool at_end) const;
+    // size bytes (at most kBytes) against either guard page.
+    unsigned char *bytes(size_t size, bool at_end) const;
+    static constexpr size_t kBytes = 4096;
     // An address that faults when read or written: for base colours, which
     // the library must never touch.
     const tintwarden_color *untouchable() const;
