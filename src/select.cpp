@@ -15,27 +15,28 @@ namespace {
 struct Features {
     bool ssse3;
     bool avx2;
+    bool avx512;  // F and BW
 };
 
 Features processor_features() noexcept {
-    Features features{false, false};
+    Features features{false, false, false};
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
         return features;
     }
     features.ssse3 = (ecx & bit_SSSE3) != 0;
-    // AVX2 also needs the operating system to save the upper halves of the
-    // vector registers: OSXSAVE, then XCR0 bits 1 and 2.
-    const bool os_saves_ymm = [ecx] {
-        if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) {
-            return false;
-        }
-        unsigned xcr0_low = 0, xcr0_high = 0;
-        __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
-        return (xcr0_low & 0x6U) == 0x6U;
-    }();
-    if (os_saves_ymm && __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0) {
+    // The wider registers also need the operating system to save them
+    // (OSXSAVE, then XCR0): bits 1 and 2 for AVX, 5 to 7 for AVX-512.
+    unsigned xcr0 = 0;
+    if ((ecx & bit_OSXSAVE) != 0 && (ecx & bit_AVX) != 0) {
+        unsigned xcr0_high = 0;
+        __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0_high) : "c"(0));
+    }
+    constexpr unsigned kYmmState = 0x6, kZmmState = 0xe0;
+    if ((xcr0 & kYmmState) == kYmmState && __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0) {
         features.avx2 = (ebx & bit_AVX2) != 0;
+        features.avx512 = features.avx2 && (xcr0 & kZmmState) == kZmmState && (ebx & bit_AVX512F) != 0 &&
+                          (ebx & bit_AVX512BW) != 0;
     }
     return features;
 }
@@ -61,13 +62,16 @@ size_t supported_kernels(const Kernels **variants, size_t capacity) noexcept {
     if (features.avx2) {
         add(&x86::kAvx2Kernels);
     }
+    if (features.avx512) {
+        add(&x86::kAvx512Kernels);
+    }
 #endif
     return count;
 }
 
 const Kernels *best_kernels() noexcept {
-    const Kernels *variants[3] = {};
-    const size_t count = supported_kernels(variants, 3);
+    const Kernels *variants[4] = {};
+    const size_t count = supported_kernels(variants, 4);
     return variants[count - 1];
 }
 

@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <utility>
+
 #include "../kernels.h"
 #include "../rules.h"
 #include "simd.h"
@@ -19,35 +21,42 @@ namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces)
 // Shuffle index that yields a zero byte.
 inline constexpr uint8_t kZeroByte = 0x80;
 
-// ---- The selective decision ------------------------------------------------
+// Bits 0, 2, 4...: the first of each pair of 32-bit elements.
+inline constexpr uint64_t kEvenBits = 0x5555555555555555ULL;
 
-// All ones in each byte where 0 to 255 values hi - lo are close.
-template <class I>
-TINTWARDEN_INLINE typename I::V close_bytes(typename I::V difference) {
-    return I::eq_u8(I::subs_u8(difference, I::bytes_of(kCloseness)), I::zero());
+// Two 8-byte pieces as the low and high half of a 16-byte lane.
+TINTWARDEN_INLINE __m128i load_halves(const unsigned char *low, const unsigned char *high) {
+    const __m128i l = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(low));
+    // movhpd loads 8 bytes of any kind; the double type is the intrinsic's.
+    // cppcheck-suppress invalidPointerCast
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(l), reinterpret_cast<const double *>(high)));
 }
 
-// selective_applies() for 0 to 255 values, a byte per colour: all ones where
-// the selective filters act on the channel holding value.  The same cases
-// pass, taken in turn: all three close, when exactly two are equal; else
-// top two close, on the channels at max and mid; else, when the middle is
-// far above the bottom too, on the channel at max.
+// ---- The selective decision ------------------------------------------------
+
+// selective_applies() for 0 to 255 values, a byte per colour: a byte mask
+// (I::M) of where the selective filters act on the channel holding value.
+// The same cases pass, taken in turn: all three close, when exactly two are
+// equal; else top two close, on the channels at max and mid; else, when the
+// middle is far above the bottom too, on the channel at max.
 template <class I>
-TINTWARDEN_INLINE typename I::V selective_bytes(typename I::V r, typename I::V g, typename I::V b,
+TINTWARDEN_INLINE typename I::M selective_bytes(typename I::V r, typename I::V g, typename I::V b,
                                                 typename I::V value) {
     using V = typename I::V;
+    using M = typename I::M;
     const V upper_rg = I::max_u8(r, g), lower_rg = I::min_u8(r, g);
     const V max = I::max_u8(upper_rg, b), min = I::min_u8(lower_rg, b);
     const V mid = I::max_u8(lower_rg, I::min_u8(upper_rg, b));
-    const V all_close = close_bytes<I>(I::subs_u8(max, min));
-    const V top_close = close_bytes<I>(I::subs_u8(max, mid));
-    const V bottom_close = close_bytes<I>(I::subs_u8(mid, min));
+    const V closeness = I::bytes_of(kCloseness);
+    const M all_close = I::at_most_u8(I::subs_u8(max, min), closeness);
+    const M top_close = I::at_most_u8(I::subs_u8(max, mid), closeness);
+    const M bottom_close = I::at_most_u8(I::subs_u8(mid, min), closeness);
     // Exactly two equal: mid equals one end but not both (grey).
-    const V pair = I::xor_(I::eq_u8(mid, max), I::eq_u8(mid, min));
+    const M pair = I::mask_xor(I::equal_u8(mid, max), I::equal_u8(mid, min));
     // value is max or mid exactly when it is at least mid.
-    const V at_max_or_mid = I::eq_u8(I::max_u8(value, mid), value);
-    const V lone_top = I::andnot(bottom_close, I::eq_u8(value, max));
-    return I::select(all_close, pair, I::select(top_close, at_max_or_mid, lone_top));
+    const M at_max_or_mid = I::at_most_u8(mid, value);
+    const M lone_top = I::mask_andnot(bottom_close, I::equal_u8(value, max));
+    return I::mask_select(all_close, pair, I::mask_select(top_close, at_max_or_mid, lone_top));
 }
 
 // 16-bit samples to the 0 to 255 scale, round(v / 257), one per 16-bit
@@ -80,7 +89,7 @@ struct Walk {
         if constexpr (kContiguous) {
             return I::load(step + r * 16 * kLanes);
         } else {
-            return I::load_lanes(step + 16 * r, step + GroupBytes + 16 * r);
+            return I::load_groups(step + 16 * r, GroupBytes);
         }
     }
     template <size_t GroupBytes>
@@ -88,7 +97,7 @@ struct Walk {
         if constexpr (kContiguous) {
             I::store(step + r * 16 * kLanes, v);
         } else {
-            I::store_lanes(step + 16 * r, step + GroupBytes + 16 * r, v);
+            I::store_groups(step + 16 * r, GroupBytes, v);
         }
     }
 };
@@ -193,7 +202,8 @@ public:
                                   I::or_(I::shuffle(scale[1], planes_[c][1]), I::shuffle(scale[2], planes_[c][2])));
             }
         }
-        const V acts = selective_bytes<I>(plane[0], plane[1], plane[2], plane[Channel]);
+        const typename I::M verdict = selective_bytes<I>(plane[0], plane[1], plane[2], plane[Channel]);
+        const V acts = I::mask_bytes(verdict);
         for (unsigned k = 0; k < kScaleRegisters; ++k) {
             const V bytes = I::shuffle(acts, spread_[k]);
             if constexpr (SampleBytes == 2) {
@@ -203,7 +213,7 @@ public:
                 apply(step, k, samples[k], bytes);
             }
         }
-        return static_cast<size_t>(__builtin_popcount(I::byte_mask(acts)));
+        return I::mask_count(verdict);
     }
 
 private:
@@ -270,9 +280,9 @@ public:
                 W::template store<kGroupBytes>(step, r, rotated);
                 // Alpha always compares equal: a pixel is grey when all its
                 // 32-bit words are (one word in 4-byte pixels, two in 8).
-                const uint32_t same = I::dword_mask(I::eq_u32(rotated, samples[r]));
+                const uint64_t same = I::dword_mask(I::eq_u32(rotated, samples[r]));
                 greys += static_cast<size_t>(
-                    __builtin_popcount(PixelBytes == 4 ? same : same & (same >> 1) & 0x55U));
+                    __builtin_popcountll(PixelBytes == 4 ? same : same & (same >> 1) & kEvenBits));
             }
             return kPixelsPerStep - greys;
         } else {
@@ -283,7 +293,7 @@ public:
                     rotated = I::or_(rotated, I::shuffle(samples[j], from_[k][j]));
                 }
                 W::template store<kGroupBytes>(step, k, rotated);
-                const uint32_t same = I::byte_mask(I::eq_u8(rotated, samples[k]));
+                const uint64_t same = I::byte_mask(I::eq_u8(rotated, samples[k]));
                 for (size_t lane = 0; lane < I::kLanes; ++lane) {
                     equal[lane] |= uint64_t{(same >> (16 * lane)) & 0xffffU} << (16 * k);
                 }
@@ -477,12 +487,18 @@ TINTWARDEN_INLINE size_t sum_words(typename I::V words) {
 // eight, as 16-bit elements 0-3 and 4-7.
 template <class I>
 TINTWARDEN_INLINE typename I::V load_record_pair(const tintwarden_color *block, size_t j) {
-    const typename I::V lane0 = I::load_halves(channels_of(block + 2 * j), channels_of(block + 2 * j + 1));
-    if constexpr (I::kLanes == 2) {
-        return I::join_lanes(lane0, I::load_halves(channels_of(block + 8 + 2 * j), channels_of(block + 9 + 2 * j)));
-    } else {
-        return lane0;
-    }
+    return I::lanes_from([&](size_t lane) {
+        const tintwarden_color *pair = block + 8 * lane + 2 * j;
+        return load_halves(channels_of(pair), channels_of(pair + 1));
+    });
+}
+
+// Calls each(Index) for Index 0 to Count - 1, with Index a constant.
+template <size_t Count, class Each>
+TINTWARDEN_INLINE void for_each_index(Each &&each) {
+    [&]<size_t... Index>(std::index_sequence<Index...>) {
+        (each(std::integral_constant<size_t, Index>{}), ...);
+    }(std::make_index_sequence<Count>{});
 }
 
 // Writes element i of each lane's eight into channel C of record i of that
@@ -503,12 +519,9 @@ TINTWARDEN_INLINE void store_channel(tintwarden_color *block, typename I::V valu
             }
         }
     };
-    store_four(block, I::template element_64<0>(values));
-    store_four(block + 4, I::template element_64<1>(values));
-    if constexpr (I::kLanes == 2) {
-        store_four(block + 8, I::template element_64<2>(values));
-        store_four(block + 12, I::template element_64<3>(values));
-    }
+    for_each_index<2 * I::kLanes>([&](auto index) {
+        store_four(block + 4 * index, I::template element_64<static_cast<int>(index)>(values));
+    });
 }
 
 template <class I, uint16_t Target, Channel C>
@@ -575,15 +588,13 @@ size_t filter_records(HueShiftFilter<Direction> /*filter*/, tintwarden_color *co
         if (prefetch && i % 4 == 0) {
             prefetch_ahead(colors, i, count);
         }
-        V records = I::load_halves(channels_of(block), channels_of(block + 1));
-        if constexpr (I::kLanes == 2) {
-            records = I::join_lanes(records, I::load_halves(channels_of(block + 2), channels_of(block + 3)));
-        }
+        const V records = I::lanes_from(
+            [&](size_t lane) { return load_halves(channels_of(block + 2 * lane), channels_of(block + 2 * lane + 1)); });
         const V rotated = I::shuffle(records, rotate);
         // A colour equals its rotation exactly when it is grey: both 32-bit
         // halves of its 8 bytes compare equal (host_extra always does).
-        const uint32_t same = I::dword_mask(I::eq_u32(records, rotated));
-        greys += static_cast<size_t>(__builtin_popcount(same & (same >> 1) & 0x55U));
+        const uint64_t same = I::dword_mask(I::eq_u32(records, rotated));
+        greys += static_cast<size_t>(__builtin_popcountll(same & (same >> 1) & kEvenBits));
         // Red and green in one store, blue in another: host_extra, beside
         // them, is never written.
         auto store_rgb = [](tintwarden_color &color, uint64_t channels) {
@@ -592,12 +603,8 @@ size_t filter_records(HueShiftFilter<Direction> /*filter*/, tintwarden_color *co
                    sizeof red_green);
             color.blue = static_cast<uint16_t>(channels >> 32);
         };
-        store_rgb(block[0], I::template element_64<0>(rotated));
-        store_rgb(block[1], I::template element_64<1>(rotated));
-        if constexpr (I::kLanes == 2) {
-            store_rgb(block[2], I::template element_64<2>(rotated));
-            store_rgb(block[3], I::template element_64<3>(rotated));
-        }
+        for_each_index<kBlock>(
+            [&](auto index) { store_rgb(block[index], I::template element_64<static_cast<int>(index)>(rotated)); });
     }
     return i - greys + kPortableKernels.filter_colors(HueShiftFilter<Direction>::kCode, colors + i, count - i);
 }

@@ -7,5 +7,6 @@ namespace tintwarden::x86 {
 
 extern const Kernels kSsse3Kernels;
 extern const Kernels kAvx2Kernels;
+extern const Kernels kAvx512Kernels;
 
 }  // namespace tintwarden::x86
