@@ -62,17 +62,35 @@ std::string pixels_key(const char *what, const PixelLayout &layout, size_t width
 constexpr benchmark::IterationCount kPasses = 30;
 constexpr benchmark::IterationCount kCachedPasses = 100;
 
+// The key of the memcpy timed beside the benchmark name, pass for pass.
+std::string paired_memcpy(const std::string &name) { return "memcpy beside " + name; }
+
 // Runs pass over a fresh copy of source for every iteration, timing only
 // pass, and records its best nanoseconds per colour under name.  After each
 // pass, untimed, check(work, pass result) must accept the output, else the
-// benchmark fails and posts no time.
+// benchmark fails and posts no time.  With paired, every pass is preceded by
+// a timed memcpy of the same fresh bytes to another buffer, recorded under
+// paired_memcpy(name): the machine's memory speed drifts from second to
+// second, and a ratio to a memcpy timed alongside drifts far less.
 template <typename T, typename Pass, typename Check>
 double run(benchmark::State &state, const std::string &name, const std::vector<T> &source, size_t colors, Pass &&pass,
-           Check &&check) {
+           Check &&check, bool paired = false) {
+    const size_t bytes = source.size() * sizeof source[0];
     std::vector<T> work(source.size());
-    double best_ns = 0;
+    std::vector<T> copy(paired ? source.size() : 0);
+    double best_ns = 0, best_memcpy_ns = 0;
     for (auto _ : state) {
-        memcpy(work.data(), source.data(), source.size() * sizeof source[0]);
+        if (paired) {
+            memcpy(work.data(), source.data(), bytes);
+            const auto start = std::chrono::steady_clock::now();
+            memcpy(copy.data(), work.data(), bytes);
+            benchmark::DoNotOptimize(copy.data());
+            benchmark::ClobberMemory();
+            const double ns =
+                std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+            best_memcpy_ns = best_memcpy_ns == 0 || ns < best_memcpy_ns ? ns : best_memcpy_ns;
+        }
+        memcpy(work.data(), source.data(), bytes);
         benchmark::DoNotOptimize(work.data());
         const auto start = std::chrono::steady_clock::now();
         const size_t result = pass(work.data());
@@ -93,6 +111,9 @@ double run(benchmark::State &state, const std::string &name, const std::vector<T
     }
     const double per_color = best_ns / static_cast<double>(colors);
     ns_per_color[name] = per_color;
+    if (paired) {
+        ns_per_color[paired_memcpy(name)] = best_memcpy_ns / static_cast<double>(colors);
+    }
     state.counters["best_ns_per_color"] = per_color;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(colors));
     return per_color;
@@ -219,9 +240,10 @@ void bm_filter_colors(benchmark::State &state, Input input, uint32_t code, size_
     tintwarden_context *handle = make_handle(library, code);
     const double ns = run(
         state, key("filter_colors", input, code, count), source, count,
-        [&](tintwarden_color *colors) { return library.filter_colors(handle, colors, count); }, matches(expected));
+        [&](tintwarden_color *colors) { return library.filter_colors(handle, colors, count); }, matches(expected),
+        true);
     library.destroy(handle);
-    ratio(state, "x_memcpy", ns, key("memcpy", input, 0, count));
+    ratio(state, "x_memcpy", ns, paired_memcpy(key("filter_colors", input, code, count)));
     inverse_ratio(state, "speedup_vs_filter", key("filter", input, code, count), ns);
 }
 
@@ -308,9 +330,10 @@ void bm_filter_pixels(benchmark::State &state, const PixelLayout *layout, size_t
         },
         [&](const unsigned char *pixels, size_t applied) {
             return applied == expected_applied && memcmp(pixels, expected.data(), expected.size()) == 0;
-        });
+        },
+        true);
     library.destroy(handle);
-    ratio(state, "x_memcpy", ns, pixels_key("memcpy", *layout, width, height));
+    ratio(state, "x_memcpy", ns, paired_memcpy(pixels_key("filter_pixels", *layout, width, height, code)));
 }
 
 // ---- Closing tables -------------------------------------------------------------
@@ -363,7 +386,8 @@ void print_records_summary() {
                        kRecords);
             }
             printf("| %s | %u | %.2f | %.2f | %.2f | %.1f | %.3f | %.2f | %.1f |\n", input_name(input), code, lit, one,
-                   one / empty, lit / one, all, all / copy, one / all);
+                   one / empty, lit / one, all, all / get(paired_memcpy(key("filter_colors", input, code))),
+                   one / all);
         }
         if (header && empty > 0 && copy > 0) {
             printf("| %s | baselines | empty call %.2f ns | memcpy %.3f ns per record |||||||\n", input_name(input),
@@ -389,7 +413,7 @@ void print_cached_records_summary() {
                    count);
         }
         printf("| %u | %s | %s | %s | %s |\n", code, ns_cell(one, 2).c_str(), ns_cell(all, 3).c_str(),
-               ratio_cell(all, key("memcpy", input, 0, count), 2).c_str(), ratio_cell(one, all, 1).c_str());
+               ratio_cell(all, paired_memcpy(all), 2).c_str(), ratio_cell(one, all, 1).c_str());
     }
     if (header) {
         printf("| baseline | memcpy %s ns per record ||||\n", ns_cell(key("memcpy", input, 0, count), 3).c_str());
@@ -467,7 +491,7 @@ void print_ratios() {
             return ratio_cell(key("literal", input, code), key("filter", input, code), 1);
         });
         row("`tintwarden_filter_colors`, 1M records" + on + ": x memcpy", [input](uint32_t code) {
-            return ratio_cell(key("filter_colors", input, code), key("memcpy", input), 2);
+            return ratio_cell(key("filter_colors", input, code), paired_memcpy(key("filter_colors", input, code)), 2);
         });
         row("`tintwarden_filter_colors`, 1M records" + on + ": x faster than the per-call loop",
             [input](uint32_t code) {
@@ -475,8 +499,8 @@ void print_ratios() {
             });
     }
     row("`tintwarden_filter_colors`, 16K records: x memcpy", [](uint32_t code) {
-        return ratio_cell(key("filter_colors", Input::random, code, kCachedRecords),
-                          key("memcpy", Input::random, 0, kCachedRecords), 2);
+        const std::string all = key("filter_colors", Input::random, code, kCachedRecords);
+        return ratio_cell(all, paired_memcpy(all), 2);
     });
     row("`tintwarden_filter_colors`, 16K records: x faster than the per-call loop", [](uint32_t code) {
         return ratio_cell(key("filter", Input::random, code, kCachedRecords),
@@ -486,8 +510,8 @@ void print_ratios() {
         row("`tintwarden_filter_pixels`, " + std::string(image.layout->name) + " " +
                 image_name(image.width, image.height) + ": x memcpy",
             [&image](uint32_t code) {
-                return ratio_cell(pixels_key("filter_pixels", *image.layout, image.width, image.height, code),
-                                  pixels_key("memcpy", *image.layout, image.width, image.height), 2);
+                const std::string k = pixels_key("filter_pixels", *image.layout, image.width, image.height, code);
+                return ratio_cell(k, paired_memcpy(k), 2);
             });
     }
     if (rows.empty()) {
