@@ -19,6 +19,7 @@
 #include <chrono>
 #include <map>
 #include <set>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <string>
@@ -65,6 +66,26 @@ constexpr benchmark::IterationCount kCachedPasses = 100;
 // The key of the memcpy timed beside the benchmark name, pass for pass.
 std::string paired_memcpy(const std::string &name) { return "memcpy beside " + name; }
 
+// A destination for memcpy at a fixed distance, modulo the page, from its
+// source.  glibc's memcpy on some processors (Zen 4's "rep movsb") runs ten
+// times slower when the two lie a few bytes apart within a page, which
+// allocations hit by chance: the yardstick must not depend on where malloc
+// put the buffers.
+class CopyTarget {
+public:
+    explicit CopyTarget(size_t bytes) : storage_(bytes + 2 * kPage) {}
+    unsigned char *beside(const void *source) {
+        const auto from = reinterpret_cast<uintptr_t>(source) % kPage;
+        const auto base = reinterpret_cast<uintptr_t>(storage_.data());
+        const uintptr_t page = (base + kPage - 1) / kPage * kPage;
+        return reinterpret_cast<unsigned char *>(page + (from + kPage / 2) % kPage);
+    }
+
+private:
+    static constexpr uintptr_t kPage = 4096;
+    std::vector<unsigned char> storage_;
+};
+
 // Runs pass over a fresh copy of source for every iteration, timing only
 // pass, and records its best nanoseconds per colour under name.  After each
 // pass, untimed, check(work, pass result) must accept the output, else the
@@ -77,14 +98,15 @@ double run(benchmark::State &state, const std::string &name, const std::vector<T
            Check &&check, bool paired = false) {
     const size_t bytes = source.size() * sizeof source[0];
     std::vector<T> work(source.size());
-    std::vector<T> copy(paired ? source.size() : 0);
+    CopyTarget copy(paired ? bytes : 0);
     double best_ns = 0, best_memcpy_ns = 0;
     for (auto _ : state) {
         if (paired) {
             memcpy(work.data(), source.data(), bytes);
             const auto start = std::chrono::steady_clock::now();
-            memcpy(copy.data(), work.data(), bytes);
-            benchmark::DoNotOptimize(copy.data());
+            unsigned char *target = copy.beside(work.data());
+            memcpy(target, work.data(), bytes);
+            benchmark::DoNotOptimize(target);
             benchmark::ClobberMemory();
             const double ns =
                 std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
@@ -187,17 +209,18 @@ void bm_empty_call(benchmark::State &state, Input input) {
 
 void bm_memcpy(benchmark::State &state, Input input, size_t count) {
     const std::vector<tintwarden_color> &source = records(input, count);
-    std::vector<tintwarden_color> destination(count);
     const size_t bytes = count * sizeof(tintwarden_color);
+    CopyTarget destination(bytes);
     run(
         state, key("memcpy", input, 0, count), source, count,
         [&](tintwarden_color *colors) {
-            memcpy(destination.data(), colors, bytes);
-            benchmark::DoNotOptimize(destination.data());
+            unsigned char *target = destination.beside(colors);
+            memcpy(target, colors, bytes);
+            benchmark::DoNotOptimize(target);
             return size_t{0};
         },
         [&](const tintwarden_color *colors, size_t /*result*/) {
-            return memcmp(destination.data(), colors, bytes) == 0;
+            return memcmp(destination.beside(colors), colors, bytes) == 0;
         });
 }
 
@@ -301,16 +324,17 @@ size_t reference_pixels(const PixelLayout &layout, uint32_t code, unsigned char 
 
 void bm_memcpy_pixels(benchmark::State &state, const PixelLayout *layout, size_t width, size_t height) {
     const std::vector<unsigned char> source = make_pixels(*layout, width, height);
-    std::vector<unsigned char> destination(source.size());
+    CopyTarget destination(source.size());
     run(
         state, pixels_key("memcpy", *layout, width, height), source, width * height,
         [&](unsigned char *pixels) {
-            memcpy(destination.data(), pixels, source.size());
-            benchmark::DoNotOptimize(destination.data());
+            unsigned char *target = destination.beside(pixels);
+            memcpy(target, pixels, source.size());
+            benchmark::DoNotOptimize(target);
             return size_t{0};
         },
         [&](const unsigned char *pixels, size_t /*result*/) {
-            return memcmp(destination.data(), pixels, source.size()) == 0;
+            return memcmp(destination.beside(pixels), pixels, source.size()) == 0;
         });
 }
 
