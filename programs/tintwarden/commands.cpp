@@ -1,0 +1,72 @@
+#include "commands.h"
+
+#include <tintwarden.h>
+
+#include <errno.h>
+#include <string.h>
+
+#include <string>
+
+#include "filter_names.h"
+
+namespace tintwarden::cli {
+
+ExitStatus run_command_line(std::span<const std::string_view> args, const Console &console) {
+    const ParsedOptions parsed = parse_options(args);
+    if (!parsed.error.empty()) {
+        std::string help = "tintwarden";
+        if (parsed.options.command != Command::none) {
+            help += " " + std::string(command_name(parsed.options.command));
+        }
+        fprintf(console.err, "tintwarden: %s\nTry '%s --help' for more information.\n", parsed.error.c_str(),
+                help.c_str());
+        return ExitStatus::usage;
+    }
+    return run_command(parsed.options, console);
+}
+
+namespace {
+
+// Text written to standard output counts only once it is out: a full disk
+// or a closed pipe must not pass for success.
+ExitStatus flush_text(const Console &console, ExitStatus status) {
+    errno = 0;
+    if (fflush(console.out) != 0 || ferror(console.out) != 0) {
+        fprintf(console.err, "tintwarden: standard output: %s\n", strerror(errno != 0 ? errno : EIO));
+        return worse(status, ExitStatus::failure);
+    }
+    return status;
+}
+
+}  // namespace
+
+ExitStatus run_command(const Options &options, const Console &console) {
+    if (options.version) {
+        fputs("tintwarden " TINTWARDEN_VERSION_STRING "\n", console.out);
+        return flush_text(console, ExitStatus::success);
+    }
+    if (options.help) {
+        const std::string_view text = help_text(options.command);
+        fwrite(text.data(), 1, text.size(), console.out);
+        return flush_text(console, ExitStatus::success);
+    }
+    switch (options.command) {
+        case Command::none: break;
+        case Command::filters: return flush_text(console, run_filters(options, console));
+        case Command::color: return flush_text(console, run_color(options, console));
+        case Command::image: return run_image(options, console);
+        case Command::sample: return run_sample(options, console);
+    }
+    return ExitStatus::usage;
+}
+
+ExitStatus run_filters(const Options & /*options*/, const Console &console) {
+    for (const FilterName &filter : kFilterNames) {
+        fprintf(console.out, "%u\t%.*s\t%.*s\n", static_cast<unsigned>(filter.code),
+                static_cast<int>(filter.name.size()), filter.name.data(), static_cast<int>(filter.summary.size()),
+                filter.summary.data());
+    }
+    return ExitStatus::success;
+}
+
+}  // namespace tintwarden::cli

@@ -1,0 +1,58 @@
+// The command line, read in one place into one struct.
+#ifndef TINTWARDEN_OPTIONS_H
+#define TINTWARDEN_OPTIONS_H
+
+#include <stdint.h>
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tintwarden::cli {
+
+enum class Command { none, filters, color, image, sample };
+
+inline constexpr uint64_t kDefaultMaxPixels = uint64_t{1} << 28;
+inline constexpr int kDefaultLevel = -1;  // libpng's own default
+
+struct Options {
+    Command command = Command::none;
+    bool help = false;
+    bool version = false;
+    uint32_t filter = 0;
+    // color: the colour arguments; image: the input files.
+    std::vector<std::string> operands;
+    // image IN OUT and sample OUT: the output file.
+    std::string output;
+    // image -o DIR: the folder that takes every output.
+    std::string output_dir;
+    bool json = false;
+    bool strip = false;
+    double strength = 1.0;
+    unsigned jobs = 0;  // 0: one per core
+    uint64_t max_pixels = kDefaultMaxPixels;
+    int level = kDefaultLevel;
+};
+
+struct ParsedOptions {
+    Options options;
+    // Empty when the command line was good, else one line saying what is
+    // wrong with it.
+    std::string error;
+};
+
+// Reads the arguments after the program's name.  Options may stand before
+// or after the other arguments; "--" ends them.  With --help or --version
+// the other arguments are not checked.
+ParsedOptions parse_options(std::span<const std::string_view> args);
+
+// The name of a command as typed.
+std::string_view command_name(Command command);
+
+// The text of --help for a command (or for none, the overview).
+std::string_view help_text(Command command);
+
+}  // namespace tintwarden::cli
+
+#endif  // TINTWARDEN_OPTIONS_H

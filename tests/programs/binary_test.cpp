@@ -1,0 +1,117 @@
+// The built binary, as a shell runs it: exit statuses and messages, pipes
+// through standard input and output, a full disk and a file size limit.
+#include <gtest/gtest.h>
+#include <tintwarden.h>
+
+#include "png_fixture.h"
+#include "reference.h"
+#include "runner.h"
+
+namespace {
+
+TEST(Binary, VersionHelpAndUsage) {
+    const Outcome version = run_binary({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tintwarden " TINTWARDEN_VERSION_STRING "\n");
+
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--help"}, {"image", "--help"}, {"--help", "color"}, {"sample", "-h"}}) {
+        const Outcome help = run_binary(args);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("Usage: tintwarden", 0), 0U) << help.out;
+        EXPECT_EQ(help.err, "");
+    }
+
+    const Outcome usage = run_binary({"image", "sideways", "a.png", "b.png"});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.out, "");
+    EXPECT_EQ(usage.err,
+              "tintwarden: unknown filter 'sideways' (see 'tintwarden filters')\n"
+              "Try 'tintwarden image --help' for more information.\n");
+}
+
+TEST(Binary, ListsTheFilters) {
+    const Outcome run = run_binary({"filters"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 9);
+    EXPECT_EQ(run.out.rfind("0\tnone\t", 0), 0U);
+    EXPECT_NE(run.out.find("\n4\tdesaturate-red\t"), std::string::npos);
+    EXPECT_NE(run.out.find("\n8\thue-shift-negative\t"), std::string::npos);
+}
+
+TEST(Binary, ColoursFromStandardInput) {
+    const Outcome run = run_binary({"color", "desaturate-red"}, {"#ff8000 nope\n", "", 0});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "#ff8000\t#008000\tapplied\n");
+    EXPECT_EQ(run.err, "tintwarden: line 1: 'nope' is not a colour\n");
+}
+
+TEST(Binary, PipesAnImageThrough) {
+    const TempDir dir;
+    const fixture::Image input = fixture::make_image(fixture::kRgba, 16, 23, 7);
+    ASSERT_TRUE(fixture::write_png(dir.path("in.png"), input));
+    const Outcome run = run_binary({"image", "saturate-green", "-", "-"}, {fixture::read_file(dir.path("in.png")), "", 0});
+    EXPECT_EQ(run.status, 0) << run.err;
+    fixture::write_file(dir.path("out.png"), run.out);
+    const std::optional<fixture::Image> output = fixture::read_png(dir.path("out.png"));
+    ASSERT_TRUE(output);
+    expect_same_image(*output, expected_output(input, 2));
+}
+
+TEST(Binary, DamagedStandardInput) {
+    const Outcome run = run_binary({"image", "1", "-", "-"}, {"\x89PNG\r\n\x1a\n", "", 0});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "tintwarden: standard input: truncated file\n");
+}
+
+TEST(Binary, FileNamedLikeAnOption) {
+    const TempDir dir;
+    ASSERT_TRUE(fixture::write_png(dir.path("-in.png"), fixture::make_image(fixture::kRgb, 8, 5, 5)));
+    const Outcome run = run_binary({"image", "1", "--level", "9", "--", dir.path("-in.png"), dir.path("-out.png")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fixture::read_png(dir.path("-out.png")));
+}
+
+TEST(Binary, FullDiskOnStandardOutput) {
+    const TempDir dir;
+    ASSERT_TRUE(fixture::write_png(dir.path("in.png"), fixture::make_image(fixture::kRgb, 8, 23, 7)));
+    const std::vector<std::vector<std::string>> commands = {
+        {"image", "1", dir.path("in.png"), "-"}, {"sample", "-"}, {"color", "1", "#ff8000"}, {"filters"}};
+    for (const std::vector<std::string> &args : commands) {
+        const Outcome run = run_binary(args, {"", "/dev/full", 0});
+        EXPECT_EQ(run.status, 1) << args[0];
+        EXPECT_NE(run.err.find("tintwarden: standard output: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("No space left on device\n"), std::string::npos) << run.err;
+    }
+}
+
+TEST(Binary, FileSizeLimitLeavesTheOldOutput) {
+    const TempDir dir;
+    ASSERT_TRUE(fixture::write_png(dir.path("in.png"), fixture::make_image(fixture::kRgb, 16, 200, 100)));
+    fixture::write_file(dir.path("out.png"), "the old output");
+    const Outcome run = run_binary({"image", "1", "--level", "0", dir.path("in.png"), dir.path("out.png")},
+                               {"", "", 4096});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tintwarden: " + dir.path("out.png") + ": cannot write: File too large\n");
+    EXPECT_EQ(fixture::read_file(dir.path("out.png")), "the old output");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.png", "out.png"}));
+}
+
+TEST(Binary, SampleIsAColourfulImage) {
+    const TempDir dir;
+    const Outcome run = run_binary({"sample", dir.path("sample.png")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::optional<fixture::Image> sample = fixture::read_png(dir.path("sample.png"));
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->color_type, fixture::kRgb);
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 2 < sample->samples.size(); i += 3) {
+        colours.insert(uint32_t{sample->samples[i]} << 16 | uint32_t{sample->samples[i + 1]} << 8 |
+                       sample->samples[i + 2]);
+    }
+    EXPECT_GT(colours.size(), 50000U);
+    EXPECT_EQ(fixture::file_chunks(dir.path("sample.png"))[1].name, "sRGB");
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// Every failure a user can cause with tintwarden image: exit status 1, one
+// message naming the file and the reason, and no output written or touched.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "png_fixture.h"
+#include "runner.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kPrecious = "an output that was here before";
+
+// The data length of the chunk at offset at.
+size_t chunk_length(const std::string &png, size_t at) {
+    const auto byte = [&](size_t i) { return size_t{static_cast<uint8_t>(png[at + i])}; };
+    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+
+// The offset of the first chunk named name (its length field).
+size_t chunk_at(const std::string &png, const std::string &name) {
+    for (size_t at = 8; at + 8 <= png.size(); at += 12 + chunk_length(png, at)) {
+        if (png.compare(at + 4, 4, name) == 0) {
+            return at;
+        }
+    }
+    ADD_FAILURE() << "no " << name << " chunk";
+    return 8;
+}
+
+// Recomputes the CRC of the chunk at at, whose data is length bytes.
+void fix_crc(std::string &png, size_t at, size_t length) {
+    const auto crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef *>(png.data() + at + 4), static_cast<uInt>(length + 4)));
+    for (int i = 0; i < 4; ++i) {
+        png[at + 8 + length + static_cast<size_t>(i)] = static_cast<char>(crc >> (24 - 8 * i));
+    }
+}
+
+// 23 x 7 RGB with a text chunk, for damage to take hold of.
+std::string good_png(const TempDir &dir) {
+    fixture::Image image = fixture::make_image(fixture::kRgb, 8, 23, 7);
+    image.chunks = {{"tEXt", "Title\0Swatches"s, fixture::Place::before_data}};
+    EXPECT_TRUE(fixture::write_png(dir.path("good.png"), image));
+    std::string bytes = fixture::read_file(dir.path("good.png"));
+    std::filesystem::remove(dir.path("good.png"));
+    return bytes;
+}
+
+struct InputFault {
+    const char *name;
+    // Makes the input from a good PNG's bytes; returns the input's path.
+    std::function<std::string(const TempDir &, std::string)> make;
+    std::vector<std::string> options;
+    // The reason after "tintwarden: IN: "; empty: libpng's own words.
+    std::string reason;
+};
+
+void PrintTo(const InputFault &fault, std::ostream *out) { *out << fault.name; }
+
+std::string damaged(const TempDir &dir, const std::string &bytes) {
+    fixture::write_file(dir.path("in.png"), bytes);
+    return dir.path("in.png");
+}
+
+const InputFault kInputFaults[] = {
+    {"missing", [](const TempDir &dir, const std::string &) { return dir.path("missing.png"); }, {},
+     "No such file or directory"},
+    {"folder",
+     [](const TempDir &dir, const std::string &) {
+         std::filesystem::create_directory(dir.path("folder.png"));
+         return dir.path("folder.png");
+     },
+     {},
+     "cannot read: Is a directory"},
+    {"empty", [](const TempDir &dir, const std::string &) { return damaged(dir, ""); }, {}, "not a PNG file"},
+    {"text", [](const TempDir &dir, const std::string &) { return damaged(dir, "just some text, no image\n"); },
+     {}, "not a PNG file"},
+    {"signature_only", [](const TempDir &dir, const std::string &png) { return damaged(dir, png.substr(0, 8)); },
+     {}, "truncated file"},
+    {"header_only", [](const TempDir &dir, const std::string &png) { return damaged(dir, png.substr(0, 33)); },
+     {}, "truncated file"},
+    {"cut_in_image_data",
+     [](const TempDir &dir, const std::string &png) { return damaged(dir, png.substr(0, chunk_at(png, "IDAT") + 40)); },
+     {}, "truncated file"},
+    {"no_end",
+     [](const TempDir &dir, const std::string &png) { return damaged(dir, png.substr(0, png.size() - 12)); },
+     {}, "truncated file"},
+    {"image_data_crc",
+     [](const TempDir &dir, std::string png) {
+         const size_t at = chunk_at(png, "IDAT");
+         png[at + 8 + chunk_length(png, at)] ^= 1;
+         return damaged(dir, png);
+     },
+     {}, "IDAT: CRC error"},
+    {"image_data_damaged",
+     [](const TempDir &dir, std::string png) {
+         png[chunk_at(png, "IDAT") + 20] ^= 1;
+         return damaged(dir, png);
+     },
+     {}, ""},
+    {"text_crc",
+     [](const TempDir &dir, std::string png) {
+         png[chunk_at(png, "tEXt") + 10] ^= 1;
+         return damaged(dir, png);
+     },
+     {}, "tEXt: CRC error"},
+    {"image_data_not_zlib",
+     [](const TempDir &dir, std::string png) {
+         const size_t at = chunk_at(png, "IDAT");
+         png.replace(at + 8, 4, "\xff\xff\xff\xff");
+         fix_crc(png, at, chunk_length(png, at));
+         return damaged(dir, png);
+     },
+     {}, ""},
+    {"zero_width",
+     [](const TempDir &dir, std::string png) {
+         png.replace(16, 4, std::string(4, '\0'));
+         fix_crc(png, 8, 13);
+         return damaged(dir, png);
+     },
+     {}, ""},
+    {"above_max_pixels", [](const TempDir &dir, const std::string &png) { return damaged(dir, png); },
+     {"--max-pixels", "160"}, "23 x 7 pixels is more than --max-pixels 160 allows"},
+};
+
+class InputFaults : public ::testing::TestWithParam<InputFault> {};
+
+TEST_P(InputFaults, FailWithoutTouchingTheOutput) {
+    const InputFault &fault = GetParam();
+    const TempDir dir;
+    const std::string input = fault.make(dir, good_png(dir));
+    fixture::write_file(dir.path("out.png"), kPrecious);
+    const std::vector<std::string> names_before = dir.names();
+
+    std::vector<std::string> args = {"image", "saturate-red", input, dir.path("out.png")};
+    args.insert(args.end(), fault.options.begin(), fault.options.end());
+    const Outcome run = run_in_process(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    const std::string prefix = "tintwarden: " + input + ": ";
+    if (fault.reason.empty()) {
+        EXPECT_EQ(run.err.rfind(prefix, 0), 0U) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    } else {
+        EXPECT_EQ(run.err, prefix + fault.reason + "\n");
+    }
+    EXPECT_EQ(fixture::read_file(dir.path("out.png")), kPrecious);
+    EXPECT_EQ(dir.names(), names_before) << "a temporary file was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InputFaults, ::testing::ValuesIn(kInputFaults),
+                         [](const auto &test) { return std::string(test.param.name); });
+
+TEST(OutputFaults, MissingFolder) {
+    const TempDir dir;
+    fixture::write_file(dir.path("in.png"), good_png(dir));
+    const std::string output = dir.path("missing/out.png");
+    const Outcome run = run_in_process({"image", "1", dir.path("in.png"), output});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tintwarden: " + output + ": cannot create: No such file or directory\n");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"in.png"});
+}
+
+TEST(OutputFaults, OutputIsAFolder) {
+    const TempDir dir;
+    fixture::write_file(dir.path("in.png"), good_png(dir));
+    std::filesystem::create_directory(dir.path("out.png"));
+    const Outcome run = run_in_process({"image", "1", dir.path("in.png"), dir.path("out.png")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tintwarden: " + dir.path("out.png") + ": cannot rename into place: Is a directory\n");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.png", "out.png"})) << "a temporary file was left";
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path("out.png")));
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// How tintwarden image treats its files: an output over its own input, the
+// permissions of a new output, several files at once with one of them
+// damaged, and the progress line on a terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "commands.h"
+#include "png_fixture.h"
+#include "reference.h"
+#include "runner.h"
+
+namespace {
+
+TEST(Files, OutputMayBeTheInput) {
+    const TempDir dir;
+    const fixture::Image input = fixture::make_image(fixture::kRgba, 8, 23, 7);
+    ASSERT_TRUE(fixture::write_png(dir.path("photo.png"), input));
+    const Outcome run = run_in_process({"image", "hue-shift-positive", dir.path("photo.png"), dir.path("photo.png")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::optional<fixture::Image> output = fixture::read_png(dir.path("photo.png"));
+    ASSERT_TRUE(output);
+    expect_same_image(*output, expected_output(input, 7));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"photo.png"});
+}
+
+TEST(Files, NewOutputGetsWhatTheUmaskAllows) {
+    const TempDir dir;
+    ASSERT_TRUE(fixture::write_png(dir.path("in.png"), fixture::make_image(fixture::kRgb, 8, 3, 3)));
+    // An output that was private before is replaced by a new file.
+    fixture::write_file(dir.path("out.png"), "old");
+    chmod(dir.path("out.png").c_str(), 0600);
+    const mode_t saved = umask(027);
+    const Outcome run = run_in_process({"image", "1", dir.path("in.png"), dir.path("out.png")});
+    umask(saved);
+    EXPECT_EQ(run.status, 0) << run.err;
+    struct stat status {};
+    ASSERT_EQ(stat(dir.path("out.png").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640U);
+}
+
+// Six images of different kinds and a damaged one, three at a time.  The
+// name is matched by the ThreadSanitizer preset's filter.
+TEST(Files, SeveralAtOnceThreadsKeepGoingPastADamagedOne) {
+    const TempDir dir;
+    std::filesystem::create_directory(dir.path("out"));
+    const int kinds[][2] = {{fixture::kRgb, 8}, {fixture::kRgba, 16}, {fixture::kPalette, 4},
+                            {fixture::kGrey, 2}, {fixture::kRgb, 16}, {fixture::kRgba, 8}};
+    std::vector<std::string> args = {"image", "-j", "3", "desaturate-green", "-o", dir.path("out")};
+    std::vector<fixture::Image> inputs;
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+        inputs.push_back(fixture::make_image(kinds[i][0], kinds[i][1], 40, 30, static_cast<uint32_t>(i)));
+        const std::string name = dir.path("image" + std::to_string(i) + ".png");
+        ASSERT_TRUE(fixture::write_png(name, inputs.back()));
+        args.push_back(name);
+        if (i == 2) {
+            fixture::write_file(dir.path("damaged.png"), fixture::read_file(name).substr(0, fixture::read_file(name).size() / 2));
+            args.push_back(dir.path("damaged.png"));
+        }
+    }
+    const Outcome run = run_in_process(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tintwarden: " + dir.path("damaged.png") + ": truncated file\n");
+    std::vector<std::string> written;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path("out"))) {
+        written.push_back(entry.path().filename().string());
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"image0.png", "image1.png", "image2.png", "image3.png",
+                                                 "image4.png", "image5.png"}));
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::optional<fixture::Image> output =
+            fixture::read_png(dir.path("out/image" + std::to_string(i) + ".png"));
+        ASSERT_TRUE(output) << i;
+        expect_same_image(*output, expected_output(inputs[i], 5));
+    }
+}
+
+TEST(Files, ProgressLineOnATerminal) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    FILE *terminal = fopen(ptsname(master), "w");
+    ASSERT_NE(terminal, nullptr);
+    const TempDir dir;
+    std::filesystem::create_directory(dir.path("out"));
+    std::vector<std::string> args = {"image", "4", "-o", dir.path("out")};
+    for (int i = 0; i < 3; ++i) {
+        args.push_back(dir.path(std::to_string(i) + ".png"));
+        ASSERT_TRUE(fixture::write_png(args.back(), fixture::make_image(fixture::kRgb, 8, 50, 20)));
+    }
+    const std::vector<std::string_view> views(args.begin(), args.end());
+    FILE *out = tmpfile();
+    const auto status = tintwarden::cli::run_command_line(views, {stdin, out, terminal});
+    fclose(out);
+    fclose(terminal);
+    EXPECT_EQ(status, tintwarden::cli::ExitStatus::success);
+    std::string shown;
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(master, buffer, sizeof buffer)) > 0) {
+        shown.append(buffer, static_cast<size_t>(got));
+    }
+    close(master);
+    EXPECT_NE(shown.find("\r\033[Ktintwarden: 3/3 files, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" megapixels/s"), std::string::npos) << shown;
+    EXPECT_EQ(shown.back(), '\n');
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include "runner.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string_view>
+
+#include "commands.h"
+#include "png_fixture.h"
+
+namespace {
+
+std::string read_all(FILE *file) {
+    std::string text;
+    rewind(file);
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, got);
+    }
+    return text;
+}
+
+}  // namespace
+
+Outcome run_in_process(const std::vector<std::string> &args, const std::string &input) {
+    FILE *in = tmpfile();
+    FILE *out = tmpfile();
+    FILE *err = tmpfile();
+    fwrite(input.data(), 1, input.size(), in);
+    rewind(in);
+    const std::vector<std::string_view> views(args.begin(), args.end());
+    Outcome run;
+    run.status = static_cast<int>(tintwarden::cli::run_command_line(views, {in, out, err}));
+    fflush(out);
+    fflush(err);
+    run.out = read_all(out);
+    run.err = read_all(err);
+    fclose(in);
+    fclose(out);
+    fclose(err);
+    return run;
+}
+
+Outcome run_binary(const std::vector<std::string> &args, const BinaryOptions &options) {
+    const TempDir streams;
+    const std::string in_path = streams.path("in");
+    const std::string out_path = options.stdout_path.empty() ? streams.path("out") : options.stdout_path;
+    const std::string err_path = streams.path("err");
+    fixture::write_file(in_path, options.input);
+
+    std::vector<std::string> command;
+    const std::string emulator = TINTWARDEN_TEST_EMULATOR;
+    if (!emulator.empty()) {
+        command.push_back(emulator);
+    }
+    command.push_back(TINTWARDEN_COMMAND_PATH);
+    command.insert(command.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &arg : command) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const int in = open(in_path.c_str(), O_RDONLY);
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+            _exit(127);
+        }
+        if (options.file_size_limit > 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                               static_cast<rlim_t>(options.file_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Outcome run;
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) {
+        ADD_FAILURE() << "cannot run " << TINTWARDEN_COMMAND_PATH;
+        return run;
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (options.stdout_path.empty()) {
+        run.out = fixture::read_file(out_path);
+    }
+    run.err = fixture::read_file(err_path);
+    return run;
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tintwarden-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "mkdtemp failed";
+    }
+    root_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+std::vector<std::string> TempDir::names() const {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(root_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
