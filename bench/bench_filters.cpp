@@ -75,10 +75,9 @@ class CopyTarget {
 public:
     explicit CopyTarget(size_t bytes) : storage_(bytes + 2 * kPage) {}
     unsigned char *beside(const void *source) {
-        const auto from = reinterpret_cast<uintptr_t>(source) % kPage;
-        const auto base = reinterpret_cast<uintptr_t>(storage_.data());
-        const uintptr_t page = (base + kPage - 1) / kPage * kPage;
-        return reinterpret_cast<unsigned char *>(page + (from + kPage / 2) % kPage);
+        const uintptr_t wanted = (reinterpret_cast<uintptr_t>(source) + kPage / 2) % kPage;
+        const uintptr_t base = reinterpret_cast<uintptr_t>(storage_.data()) % kPage;
+        return storage_.data() + (wanted + kPage - base) % kPage;
     }
 
 private:
