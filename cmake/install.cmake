@@ -1,5 +1,6 @@
 # Install rules, the CMake package, the pkg-config file and the Debian
-# packages.  Two components: Runtime (the shared object) and Development.
+# packages.  Two components: Runtime (the shared object) and Development,
+# and a third, Command, when programs/tintwarden installs the command.
 include(CMakePackageConfigHelpers)
 
 set(TINTWARDEN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/tintwarden)
@@ -87,4 +88,29 @@ tintwarden(3) manual page, with a link page for every function.")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
     "libtintwarden${TINTWARDEN_SOVERSION} (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SHLIBDEPS OFF)
+
+if(TARGET tintwarden_command)
+    list(APPEND CPACK_COMPONENTS_ALL Command)
+    set(CPACK_DEBIAN_COMMAND_PACKAGE_NAME tintwarden)
+    set(CPACK_DEBIAN_COMMAND_PACKAGE_SECTION graphics)
+    set(CPACK_DEBIAN_COMMAND_DESCRIPTION "The tintwarden command recolours colours given as text (#rrggbb, rgb(r, g, b),
+r,g,b) and PNG images of every colour type and bit depth, palettes, alpha
+and 16-bit samples included, so that colours become easier to tell apart
+for viewers with deficient colour vision. It also lists the filters and
+writes a sample image to try them on. This package holds the command and
+its manual page, tintwarden(1).")
+    # The library the command runs is this version's, exactly.
+    set(CPACK_DEBIAN_COMMAND_PACKAGE_DEPENDS
+        "libtintwarden${TINTWARDEN_SOVERSION} (= ${PROJECT_VERSION})")
+    # dpkg-shlibdeps adds libpng and the C and C++ runtimes.  It must also
+    # find libtintwarden.so.${TINTWARDEN_SOVERSION}, which is not installed
+    # yet: the build tree's copy, which belongs to no package, is passed
+    # over (--ignore-missing-info) in favour of the dependency above.
+    set(CPACK_DEBIAN_COMMAND_PACKAGE_SHLIBDEPS ON)
+    get_target_property(tintwarden_library_dir tintwarden LIBRARY_OUTPUT_DIRECTORY)
+    if(NOT tintwarden_library_dir)
+        get_target_property(tintwarden_library_dir tintwarden BINARY_DIR)
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${tintwarden_library_dir})
+endif()
 include(CPack)

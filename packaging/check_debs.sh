@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Inspects the Debian packages that `cmake --workflow --preset package`
 # built, and, with --install (as root), installs them, builds a C host
-# against the system paths with no extra flags, runs it and removes them.
+# against the system paths with no extra flags, runs it and the command
+# from /usr/bin, and removes them.
 #   packaging/check_debs.sh [--install] [BUILD_DIR]   (default build/package)
 set -euo pipefail
 install=0
@@ -15,14 +16,18 @@ arch=$(dpkg --print-architecture)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
 runtime="$build/libtintwarden0_${version}_${arch}.deb"
 dev="$build/libtintwarden-dev_${version}_${arch}.deb"
-[ -f "$runtime" ] && [ -f "$dev" ] || fail "missing $runtime or $dev"
+command="$build/tintwarden_${version}_${arch}.deb"
+for deb in "$runtime" "$dev" "$command"; do
+    [ -f "$deb" ] || fail "missing $deb"
+done
 
 field() { dpkg-deb -f "$1" "$2"; }
 files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print $6 }' | sort; }
 
 [ "$(field "$runtime" Package)" = libtintwarden0 ] || fail "runtime package name"
 [ "$(field "$dev" Package)" = libtintwarden-dev ] || fail "development package name"
-for deb in "$runtime" "$dev"; do
+[ "$(field "$command" Package)" = tintwarden ] || fail "command package name"
+for deb in "$runtime" "$dev" "$command"; do
     [ "$(field "$deb" Architecture)" = "$arch" ] || fail "$deb: architecture"
     [ "$(field "$deb" Version)" = "$version" ] || fail "$deb: version"
 done
@@ -48,17 +53,33 @@ $(sed 's|.*|./usr/share/man/man3/&.3|' "$source/tests/exported_names.txt")
 LIST
 )
 [ "$(files "$dev")" = "$expected_dev" ] || fail "development contents: $(files "$dev")"
-dpkg-deb -c "$runtime" | grep -q "libtintwarden.so.0 -> libtintwarden.so.$version" || fail "SONAME link"
-dpkg-deb -c "$dev" | grep -q "libtintwarden.so -> libtintwarden.so.0" || fail "development link"
+[ "$(files "$command")" = "$(printf '%s\n' ./usr/bin/tintwarden ./usr/share/man/man1/tintwarden.1)" ] \
+    || fail "command contents: $(files "$command")"
+# Listings are taken whole first: grep -q at the end of a pipe may stop
+# reading early and kill dpkg-deb with SIGPIPE, which pipefail reports.
+grep -q "libtintwarden.so.0 -> libtintwarden.so.$version" <<<"$(dpkg-deb -c "$runtime")" || fail "SONAME link"
+grep -q "libtintwarden.so -> libtintwarden.so.0" <<<"$(dpkg-deb -c "$dev")" || fail "development link"
 [ "$(dpkg-deb --fsys-tarfile "$dev" | tar -xO ./usr/share/man/man3/tintwarden_filter_pixels.3)" = ".so man3/tintwarden.3" ] \
     || fail "link pages must point to tintwarden(3)"
-echo "packages: $(basename "$runtime") and $(basename "$dev") hold what they should"
+
+# The command's dependencies, one a line: this version of the library, and
+# from dpkg-shlibdeps libpng and the C and C++ runtimes.
+depends=$(field "$command" Depends | tr ',' '\n' | sed 's/^ *//')
+[ "$(grep -c '^libtintwarden0\b' <<<"$depends")" = 1 ] && grep -qx "libtintwarden0 (= $version)" <<<"$depends" \
+    || fail "tintwarden must depend on libtintwarden0 (= $version) alone: $depends"
+for package in 'libpng16-16 (>= ' 'libc6 (>= ' 'libstdc++6 (>= '; do
+    grep -qF "$package" <<<"$depends" || fail "tintwarden lacks a dependency on ${package%% *}: $depends"
+done
+[ "$(field "$command" Section)" = graphics ] || fail "command section"
+cmp -s <(dpkg-deb --fsys-tarfile "$command" | tar -xO ./usr/share/man/man1/tintwarden.1) "$source/man/tintwarden.1" \
+    || fail "the packaged tintwarden(1) is not man/tintwarden.1"
+echo "packages: $(basename "$runtime"), $(basename "$dev") and $(basename "$command") hold what they should"
 
 [ "$install" = 1 ] || exit 0
 work=$(mktemp -d)
-cleanup() { dpkg -P libtintwarden-dev libtintwarden0 >/dev/null 2>&1 || true; rm -rf "$work"; }
+cleanup() { dpkg -P tintwarden libtintwarden-dev libtintwarden0 >/dev/null 2>&1 || true; rm -rf "$work"; }
 trap cleanup EXIT
-dpkg -i "$runtime" "$dev" >/dev/null
+dpkg -i "$runtime" "$dev" "$command" >/dev/null
 cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$source/tests/c_host.c" -o "$work/host" -ltintwarden
 "$work/host" >/dev/null || fail "host against the installed packages"
 cc "$source/tests/c_host.c" -o "$work/host_pc" $(pkg-config --cflags --libs tintwarden)
@@ -67,4 +88,17 @@ cc "$source/tests/c_host.c" -o "$work/host_pc" $(pkg-config --cflags --libs tint
 if command -v man >/dev/null && [ -e /usr/share/man/man3/tintwarden.3 ]; then
     man -w tintwarden_filter_pixels >/dev/null || fail "man does not find tintwarden_filter_pixels"
 fi
-echo "installed with dpkg, built a host with no extra flags, ran it, removed the packages"
+
+# The command, as a user runs it: from the PATH, with the library found by
+# the loader's own search.
+[ "$(/usr/bin/tintwarden --version)" = "tintwarden $version" ] || fail "tintwarden --version"
+/usr/bin/tintwarden sample "$work/x.png" || fail "tintwarden sample"
+/usr/bin/tintwarden image 1 "$work/x.png" "$work/y.png" || fail "tintwarden image"
+[ "$(head -c 8 "$work/y.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "tintwarden image wrote no PNG"
+cmp -s "$work/x.png" "$work/y.png" && fail "tintwarden image 1 left the sample as it was"
+[ "$(/usr/bin/tintwarden color 4 '#ff8000')" = "$(printf '#ff8000\t#008000\tapplied')" ] || fail "tintwarden color"
+if command -v man >/dev/null && [ -e /usr/share/man/man1/tintwarden.1 ]; then
+    [ "$(man -w tintwarden)" = /usr/share/man/man1/tintwarden.1 ] || fail "man -w tintwarden: $(man -w tintwarden)"
+    grep -q '^EXIT STATUS' <<<"$(man -P cat tintwarden 2>/dev/null)" || fail "man tintwarden does not show the page"
+fi
+echo "installed with dpkg, built a host with no extra flags, ran it and the command, removed the packages"

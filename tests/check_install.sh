@@ -30,8 +30,21 @@ if command -v man >/dev/null; then
     for name in tintwarden_filter tintwarden_filter_pixels; do
         # man -w follows the link page to tintwarden(3).
         case $(man -M "$PWD/share/man" -w "$name") in "$PWD"/share/man/man3/*) ;; *) fail "man -w $name" ;; esac
-        man -M "$PWD/share/man" -P cat "$name" 2>/dev/null | grep -q "^ *$name()" || fail "man $name does not show its entry"
+        # Taken whole first: grep -q in a pipe may stop reading early and
+        # kill man with SIGPIPE, which pipefail reports.
+        grep -q "^ *$name()" <<<"$(man -M "$PWD/share/man" -P cat "$name" 2>/dev/null)" \
+            || fail "man $name does not show its entry"
     done
+fi
+# The command, where the build has it, with tintwarden(1), which man finds
+# before tintwarden(3).
+if [ -e "$build/programs/tintwarden/tintwarden" ]; then
+    [ -x bin/tintwarden ] && [ -f share/man/man1/tintwarden.1 ] || fail "the command or tintwarden(1) is not installed"
+    [ "$(LD_LIBRARY_PATH="$PWD/$libdir" bin/tintwarden --version)" = "tintwarden $version" ] \
+        || fail "the installed command does not run"
+    if command -v man >/dev/null; then
+        [ "$(man -M "$PWD/share/man" -w tintwarden)" = "$PWD/share/man/man1/tintwarden.1" ] || fail "man -w tintwarden"
+    fi
 fi
 # The link chain: development link -> SONAME link -> real file.
 [ "$(readlink "$libdir/libtintwarden.so")" = libtintwarden.so.0 ] || fail "libtintwarden.so does not link to libtintwarden.so.0"

@@ -1,8 +1,12 @@
-# cmake -DGROFF=path -DPAGE=path [-DVERSION=x.y.z] [-DNAMES=path] -P check_manual_page.cmake
+# cmake -DGROFF=path -DPAGE=path [-DVERSION=x.y.z] [-DNAMES=path]
+#       [-DOPTIONS_SOURCE=options.cpp -DFILTERS_SOURCE=filter_names.h] -P check_manual_page.cmake
 # Fails when groff reports any warning while formatting the page, when a
 # font-alternation macro glues words together, when the page's title names
-# another version than VERSION, or when a name listed in NAMES (one a line)
-# appears nowhere in the page, which its link page would then point to in vain.
+# another version than VERSION, when a name listed in NAMES (one a line)
+# appears nowhere in the page, which its link page would then point to in
+# vain, or, for the command's page, when a command the command line knows is
+# missing from SYNOPSIS or COMMANDS, an option from OPTIONS, or a filter name
+# from the page.
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND ${GROFF} -ww -z -t -man ${PAGE}
@@ -91,5 +95,98 @@ if(DEFINED NAMES)
     if(missing)
         list(JOIN missing ", " missing)
         message(FATAL_ERROR "${PAGE} does not mention: ${missing}")
+    endif()
+endif()
+
+# Sets out to the words (commands, options such as --json, filter names)
+# that text lacks, each as a whole word: "--json" is not found in
+# "--json-lines", nor "red" in "saturate-red".
+function(missing_words text words out)
+    set(missing "")
+    foreach(word IN LISTS words)
+        if(NOT text MATCHES "(^|[^A-Za-z0-9_-])${word}([^A-Za-z0-9_-]|$)")
+            list(APPEND missing "${word}")
+        endif()
+    endforeach()
+    set(${out} "${missing}" PARENT_SCOPE)
+endfunction()
+
+missing_words("--json-lines, -o DIR (saturate-red)" "--json;-o;red;saturate-red" missing)
+if(NOT missing STREQUAL "--json;red")
+    message(FATAL_ERROR "the whole-word rule is wrong (missed '${missing}' instead of '--json;red')")
+endif()
+
+# Sets out to the text of the section titled name, up to the next .SH.
+function(page_section text name out)
+    string(FIND "${text}" "\n.SH ${name}\n" start)
+    if(start EQUAL -1)
+        message(FATAL_ERROR "${PAGE} has no section ${name}")
+    endif()
+    string(SUBSTRING "${text}" ${start} -1 rest)
+    string(LENGTH "\n.SH ${name}\n" skip)
+    string(SUBSTRING "${rest}" ${skip} -1 rest)
+    string(FIND "${rest}" "\n.SH " end)
+    string(SUBSTRING "${rest}" 0 ${end} section)
+    set(${out} "${section}" PARENT_SCOPE)
+endfunction()
+
+# Sets out to the list of every match of the first group of regex in text,
+# failing unless there are as many as the std::array called array declares,
+# so that a change of layout in the source cannot shrink the list unseen.
+function(source_table text array regex out)
+    if(NOT text MATCHES "std::array<[^;]*, ([0-9]+)> ${array} = ")
+        message(FATAL_ERROR "no std::array ${array} with its size in the command's source")
+    endif()
+    set(size ${CMAKE_MATCH_1})
+    string(REGEX MATCHALL "${regex}" entries "${text}")
+    set(values "")
+    foreach(entry IN LISTS entries)
+        string(REGEX MATCH "${regex}" _ "${entry}")
+        list(APPEND values "${CMAKE_MATCH_1}")
+    endforeach()
+    list(LENGTH values found)
+    if(NOT found EQUAL size)
+        message(FATAL_ERROR "read ${found} entries of ${array}, which holds ${size}")
+    endif()
+    set(${out} "${values}" PARENT_SCOPE)
+endfunction()
+
+if(DEFINED OPTIONS_SOURCE)
+    file(READ ${OPTIONS_SOURCE} source)
+    source_table("${source}" kOptionSpecs "{Flag::[a-z_]+, \"([a-z][a-z-]*)\", " long_options)
+    source_table("${source}" kOptionSpecs "{Flag::[a-z_]+, \"[a-z-]+\", ('.'|0), " short_options)
+    source_table("${source}" kCommandNames "{\"([a-z]+)\", Command::[a-z]+}" commands)
+    list(TRANSFORM long_options PREPEND "--")
+    list(FILTER short_options EXCLUDE REGEX "^0$")
+    list(TRANSFORM short_options REPLACE "^'(.)'$" "-\\1")
+
+    # The page as it reads: \- is a dash, and font changes and \& print nothing.
+    file(READ ${PAGE} text)
+    string(REGEX REPLACE "\\\\f[BIRP]" "" text "${text}")
+    string(REPLACE "\\-" "-" text "${text}")
+    string(REPLACE "\\&" "" text "${text}")
+    set(faults "")
+    foreach(section SYNOPSIS COMMANDS)
+        page_section("${text}" ${section} section_text)
+        missing_words("${section_text}" "${commands}" missing)
+        if(missing)
+            string(APPEND faults "\n  ${section} lacks the commands ${missing}")
+        endif()
+    endforeach()
+    page_section("${text}" OPTIONS section_text)
+    missing_words("${section_text}" "${long_options};${short_options}" missing)
+    if(missing)
+        string(APPEND faults "\n  OPTIONS lacks ${missing}")
+    endif()
+    if(DEFINED FILTERS_SOURCE)
+        file(READ ${FILTERS_SOURCE} source)
+        source_table("${source}" kFilterNames "{[0-9]+, \"([a-z][a-z-]*)\", " filters)
+        missing_words("${text}" "${filters}" missing)
+        if(missing)
+            string(APPEND faults "\n  the page lacks the filters ${missing}")
+        endif()
+    endif()
+    if(NOT faults STREQUAL "")
+        message(FATAL_ERROR "${PAGE} does not describe all of the command:${faults}")
     endif()
 endif()

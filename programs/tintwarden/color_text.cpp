@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <array>
 
 namespace tintwarden::cli {
@@ -28,24 +29,14 @@ int hex_value(char c) {
 }
 
 bool all_hex(std::string_view text) {
-    for (char c : text) {
-        if (hex_value(c) < 0) {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::all_of(text, [](char c) { return hex_value(c) >= 0; });
 }
 
 bool is_short_decimal(std::string_view word) {
     if (word.empty() || word.size() > kMaxDecimalDigits) {
         return false;
     }
-    for (char c : word) {
-        if (!is_digit(c)) {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::all_of(word, is_digit);
 }
 
 bool starts_with_rgb_call(std::string_view text) {
@@ -180,9 +171,9 @@ std::vector<std::string_view> split_color_words(std::string_view line) {
 std::string format_color(const Rgb &color) {
     std::array<char, 24> text{};
     if (color.red <= 255 && color.green <= 255 && color.blue <= 255) {
-        snprintf(text.data(), text.size(), "#%02x%02x%02x", color.red, color.green, color.blue);
+        (void)snprintf(text.data(), text.size(), "#%02x%02x%02x", color.red, color.green, color.blue);
     } else {
-        snprintf(text.data(), text.size(), "%u,%u,%u", color.red, color.green, color.blue);
+        (void)snprintf(text.data(), text.size(), "%u,%u,%u", color.red, color.green, color.blue);
     }
     return text.data();
 }

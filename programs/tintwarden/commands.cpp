@@ -18,8 +18,8 @@ ExitStatus run_command_line(std::span<const std::string_view> args, const Consol
         if (parsed.options.command != Command::none) {
             help += " " + std::string(command_name(parsed.options.command));
         }
-        fprintf(console.err, "tintwarden: %s\nTry '%s --help' for more information.\n", parsed.error.c_str(),
-                help.c_str());
+        (void)fprintf(console.err, "tintwarden: %s\nTry '%s --help' for more information.\n", parsed.error.c_str(),
+                      help.c_str());
         return ExitStatus::usage;
     }
     return run_command(parsed.options, console);
@@ -32,7 +32,7 @@ namespace {
 ExitStatus flush_text(const Console &console, ExitStatus status) {
     errno = 0;
     if (fflush(console.out) != 0 || ferror(console.out) != 0) {
-        fprintf(console.err, "tintwarden: standard output: %s\n", strerror(errno != 0 ? errno : EIO));
+        (void)fprintf(console.err, "tintwarden: standard output: %s\n", strerror(errno != 0 ? errno : EIO));
         return worse(status, ExitStatus::failure);
     }
     return status;
@@ -42,12 +42,12 @@ ExitStatus flush_text(const Console &console, ExitStatus status) {
 
 ExitStatus run_command(const Options &options, const Console &console) {
     if (options.version) {
-        fputs("tintwarden " TINTWARDEN_VERSION_STRING "\n", console.out);
+        (void)fputs("tintwarden " TINTWARDEN_VERSION_STRING "\n", console.out);
         return flush_text(console, ExitStatus::success);
     }
     if (options.help) {
         const std::string_view text = help_text(options.command);
-        fwrite(text.data(), 1, text.size(), console.out);
+        (void)fwrite(text.data(), 1, text.size(), console.out);
         return flush_text(console, ExitStatus::success);
     }
     switch (options.command) {
@@ -62,9 +62,9 @@ ExitStatus run_command(const Options &options, const Console &console) {
 
 ExitStatus run_filters(const Options & /*options*/, const Console &console) {
     for (const FilterName &filter : kFilterNames) {
-        fprintf(console.out, "%u\t%.*s\t%.*s\n", static_cast<unsigned>(filter.code),
-                static_cast<int>(filter.name.size()), filter.name.data(), static_cast<int>(filter.summary.size()),
-                filter.summary.data());
+        (void)fprintf(console.out, "%u\t%.*s\t%.*s\n", static_cast<unsigned>(filter.code),
+                      static_cast<int>(filter.name.size()), filter.name.data(), static_cast<int>(filter.summary.size()),
+                      filter.summary.data());
     }
     return ExitStatus::success;
 }

@@ -54,7 +54,7 @@ public:
 
     void report(const std::string &name, const std::string &reason) {
         const std::lock_guard lock(mutex_);
-        fprintf(err_, "%stintwarden: %s: %s\n", shown_ ? "\r\033[K" : "", name.c_str(), reason.c_str());
+        (void)fprintf(err_, "%stintwarden: %s: %s\n", shown_ ? "\r\033[K" : "", name.c_str(), reason.c_str());
         if (shown_) {
             draw();
         }
@@ -71,7 +71,7 @@ public:
         }
         if (shown_) {
             draw();
-            fputc('\n', err_);
+            (void)fputc('\n', err_);
         }
     }
 
@@ -79,9 +79,9 @@ private:
     void draw() {
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
         const double megapixels = static_cast<double>(pixels_.load(std::memory_order_relaxed)) / 1e6;
-        fprintf(err_, "\r\033[Ktintwarden: %zu/%zu files, %.1f megapixels/s", done_, files_,
-                elapsed.count() > 0 ? megapixels / elapsed.count() : 0.0);
-        fflush(err_);
+        (void)fprintf(err_, "\r\033[Ktintwarden: %zu/%zu files, %.1f megapixels/s", done_, files_,
+                      elapsed.count() > 0 ? megapixels / elapsed.count() : 0.0);
+        (void)fflush(err_);
     }
 
     FILE *err_;
@@ -212,6 +212,9 @@ bool recolor_file(const ImageJob &job, const ImageSettings &settings, const Cons
     if (!reader.read_end()) {
         return failed(input_name, reader.error());
     }
+    if (!reader.dropped_chunks().empty()) {
+        progress.report(input_name, "warning: chunks left out: " + reader.dropped_chunks());
+    }
     if (!writer.finish(reader.image().chunks)) {
         return failed(output.name(), writer.error());
     }
@@ -249,7 +252,7 @@ std::vector<ImageJob> image_jobs(const Options &options) {
 ExitStatus run_image(const Options &options, const Console &console) {
     const Handle handle = make_handle(options.filter);
     if (!handle) {
-        fprintf(console.err, "tintwarden: out of memory\n");
+        (void)fprintf(console.err, "tintwarden: out of memory\n");
         return ExitStatus::failure;
     }
     const ImageSettings settings{

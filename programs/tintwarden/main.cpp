@@ -14,7 +14,7 @@ int main(int argc, char **argv) {
         const std::vector<std::string_view> args(argv + 1, argv + argc);
         return static_cast<int>(run_command_line(args, Console{stdin, stdout, stderr}));
     } catch (const std::bad_alloc &) {
-        fputs("tintwarden: out of memory\n", stderr);
+        (void)fputs("tintwarden: out of memory\n", stderr);
         return static_cast<int>(ExitStatus::failure);
     }
 }

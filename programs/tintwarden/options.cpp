@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <filesystem>
@@ -110,21 +111,13 @@ std::string apply_option(const OptionSpec &spec, std::string_view value, Options
 }
 
 const OptionSpec *find_long(std::string_view name) {
-    for (const OptionSpec &spec : kOptionSpecs) {
-        if (spec.long_name == name) {
-            return &spec;
-        }
-    }
-    return nullptr;
+    const auto *found = std::ranges::find(kOptionSpecs, name, &OptionSpec::long_name);
+    return found != kOptionSpecs.end() ? found : nullptr;
 }
 
 const OptionSpec *find_short(char name) {
-    for (const OptionSpec &spec : kOptionSpecs) {
-        if (spec.short_name != 0 && spec.short_name == name) {
-            return &spec;
-        }
-    }
-    return nullptr;
+    const auto *found = std::ranges::find(kOptionSpecs, name, &OptionSpec::short_name);
+    return name != 0 && found != kOptionSpecs.end() ? found : nullptr;
 }
 
 // Checks the number of arguments for the command and files them away;
@@ -183,6 +176,11 @@ std::string take_operands(std::span<const std::string_view> operands, Options &o
     return "";
 }
 
+Command find_command(std::string_view name) {
+    const auto found = std::ranges::find_if(kCommandNames, [name](const auto &entry) { return entry.first == name; });
+    return found != kCommandNames.end() ? found->second : Command::none;
+}
+
 }  // namespace
 
 std::string_view command_name(Command command) {
@@ -203,6 +201,11 @@ ParsedOptions parse_options(std::span<const std::string_view> args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (options_ended || arg.size() < 2 || arg[0] != '-') {
+            // Known as soon as it is read, so that an error in a later
+            // option can point to the command's own help.
+            if (operands.empty()) {
+                options.command = find_command(arg);
+            }
             operands.push_back(arg);
             continue;
         }
@@ -255,21 +258,16 @@ ParsedOptions parse_options(std::span<const std::string_view> args) {
         }
         return parsed;
     }
-    for (const auto &[name, value] : kCommandNames) {
-        if (operands[0] == name) {
-            options.command = value;
-        }
-    }
     if (options.command == Command::none) {
         parsed.error = "unknown command " + in_quotes(operands[0]);
         return parsed;
     }
-    for (const OptionSpec *spec : given) {
-        if ((spec->commands & bit(options.command)) == 0) {
-            parsed.error = "option --" + std::string(spec->long_name) + " does not apply to '" +
-                           std::string(operands[0]) + "'";
-            return parsed;
-        }
+    const auto misplaced = std::ranges::find_if(
+        given, [&options](const OptionSpec *spec) { return (spec->commands & bit(options.command)) == 0; });
+    if (misplaced != given.end()) {
+        parsed.error = "option --" + std::string((*misplaced)->long_name) + " does not apply to '" +
+                       std::string(operands[0]) + "'";
+        return parsed;
     }
     if (!options.help && !options.version) {
         parsed.error = take_operands(std::span(operands).subspan(1), options);
@@ -312,13 +310,13 @@ std::string_view help_text(Command command) {
                    "  --strip               keep only the chunks that say how to read the colours\n"
                    "                        (sRGB, gAMA, cHRM, iCCP, sBIT, cICP)\n"
                    "  --max-pixels N        refuse images of more than N pixels (default 268435456)\n"
-                   "  --level N             zlib compression level, 0 to 9 (default: libpng's)\n";
+                   "  --level N             zlib compression level, 0 to 9 (default 2)\n";
         case Command::sample:
             return "Usage: tintwarden sample OUT.png [--level N]\n"
                    "Writes a sample image to try the filters on: a chart of distinct colour\n"
                    "swatches above a sweep across the RGB cube.\n"
                    "\n"
-                   "  --level N    zlib compression level, 0 to 9 (default: libpng's)\n";
+                   "  --level N    zlib compression level, 0 to 9 (default 2)\n";
     }
     return "Usage: tintwarden COMMAND [ARGUMENT...] [OPTION...]\n"
            "Recolours colours so that they are easier to tell apart for viewers with\n"

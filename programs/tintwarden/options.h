@@ -14,7 +14,9 @@ namespace tintwarden::cli {
 enum class Command { none, filters, color, image, sample };
 
 inline constexpr uint64_t kDefaultMaxPixels = uint64_t{1} << 28;
-inline constexpr int kDefaultLevel = -1;  // libpng's own default
+// zlib's level 2: for photos about five times as fast to write as libpng's
+// default of 6, in files some 15% larger.
+inline constexpr int kDefaultLevel = 2;
 
 struct Options {
     Command command = Command::none;
@@ -44,7 +46,8 @@ struct ParsedOptions {
 
 // Reads the arguments after the program's name.  Options may stand before
 // or after the other arguments; "--" ends them.  With --help or --version
-// the other arguments are not checked.
+// the command's own arguments are not checked; the command's name and
+// whether each option applies to it still are.
 ParsedOptions parse_options(std::span<const std::string_view> args);
 
 // The name of a command as typed.

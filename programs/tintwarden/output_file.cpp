@@ -21,10 +21,10 @@ OutputFile::OutputFile(std::string path, FILE *standard_output)
     : path_(std::move(path)), name_(path_ == "-" ? "standard output" : path_), standard_output_(standard_output) {}
 
 OutputFile::~OutputFile() {
+    if (owns_file_ && file_ != nullptr) {
+        (void)fclose(file_);
+    }
     if (!temporary_.empty()) {
-        if (file_ != nullptr) {
-            fclose(file_);
-        }
         unlink(temporary_.c_str());
     }
 }
@@ -34,10 +34,32 @@ bool OutputFile::fail(const char *what) {
     return false;
 }
 
+bool OutputFile::open_directly(const char *path) {
+    file_ = fopen(path, "wb");
+    if (file_ == nullptr) {
+        return fail("cannot open");
+    }
+    owns_file_ = true;
+    return true;
+}
+
 bool OutputFile::open(mode_t umask) {
     if (path_ == "-") {
         file_ = standard_output_;
         return true;
+    }
+    struct stat existing {};
+    if (stat(path_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+        return open_directly(path_.c_str());
+    }
+    std::error_code error;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path_, error))) {
+        const std::filesystem::path target = std::filesystem::weakly_canonical(path_, error);
+        if (error) {
+            errno = error.value();
+            return fail("cannot follow the link");
+        }
+        path_ = target.string();
     }
     const std::filesystem::path final_path(path_);
     std::filesystem::path folder = final_path.parent_path();
@@ -45,18 +67,19 @@ bool OutputFile::open(mode_t umask) {
         folder = ".";
     }
     const std::string pattern = (folder / ("." + final_path.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
+    std::vector<char> temporary(pattern.begin(), pattern.end());
+    temporary.push_back('\0');
+    const int fd = mkstemp(temporary.data());
     if (fd < 0) {
         return fail("cannot create");
     }
-    temporary_ = name.data();
+    temporary_ = temporary.data();
     file_ = fdopen(fd, "wb");
     if (file_ == nullptr) {
         close(fd);
         return fail("cannot write");
     }
+    owns_file_ = true;
     // mkstemp makes the file private; a new output gets what umask allows.
     if (fchmod(fd, static_cast<mode_t>(0666 & ~umask)) != 0) {
         return fail("cannot set its permissions");
@@ -65,21 +88,24 @@ bool OutputFile::open(mode_t umask) {
 }
 
 bool OutputFile::commit() {
-    if (temporary_.empty()) {
+    if (!owns_file_) {
         if (fflush(file_) != 0 || ferror(file_) != 0) {
             return fail("cannot write");
         }
         return true;
     }
-    FILE *file = file_;
+    FILE *closing = file_;
     file_ = nullptr;
-    const bool written = fflush(file) == 0 && ferror(file) == 0;
+    const bool written = fflush(closing) == 0 && ferror(closing) == 0;
     const int flush_errno = errno;
-    if (fclose(file) != 0 || !written) {
+    if (fclose(closing) != 0 || !written) {
         if (!written) {
             errno = flush_errno;
         }
         return fail("cannot write");
+    }
+    if (temporary_.empty()) {
+        return true;
     }
     if (rename(temporary_.c_str(), path_.c_str()) != 0) {
         return fail("cannot rename into place");

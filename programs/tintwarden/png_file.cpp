@@ -2,11 +2,12 @@
 
 #include <errno.h>
 #include <png.h>
-#include <stdarg.h>
 #include <string.h>
 
 #include <algorithm>
 #include <bit>
+#include <new>
+#include <string_view>
 
 namespace tintwarden::cli {
 
@@ -47,14 +48,30 @@ bool is_copied(const png_byte *name) {
 
 // Errors come back as a message and a jump to the step that was running.
 [[noreturn]] void on_error(png_structp png, png_const_charp message) {
-    auto *text = static_cast<std::array<char, 256> *>(png_get_error_ptr(png));
-    snprintf(text->data(), text->size(), "%s", message);
+    auto *messages = static_cast<LibpngMessages *>(png_get_error_ptr(png));
+    (void)snprintf(messages->error.data(), messages->error.size(), "%s", message);
     png_longjmp(png, 1);
 }
 
 // libpng's warnings are about things it mends or skips (a known-bad sRGB
-// profile, say); they do not make an image unusable.
-void on_warning(png_structp /*png*/, png_const_charp /*message*/) {}
+// profile, say); they do not make an image unusable and are not shown.
+// The exception is an ancillary chunk dropped for kMaxChunkBytes or
+// kMaxChunks ("zTXt: unknown chunk exceeds memory limits", "tEXt: no space
+// in chunk cache"), which the output then lacks.
+void on_warning(png_structp png, png_const_charp message) {
+    const std::string_view text(message);
+    if (text.find("exceeds memory limits") == std::string_view::npos &&
+        text.find("no space in chunk cache") == std::string_view::npos) {
+        return;
+    }
+    std::string &dropped = static_cast<LibpngMessages *>(png_get_error_ptr(png))->dropped_chunks;
+    try {
+        dropped += dropped.empty() ? "" : "; ";
+        dropped += text;
+    } catch (const std::bad_alloc &) {
+        // Nothing may be thrown through libpng; the note is only shortened.
+    }
+}
 
 png_uint_32 big_endian_32(const uint8_t *bytes) {
     return (png_uint_32{bytes[0]} << 24) | (png_uint_32{bytes[1]} << 16) | (png_uint_32{bytes[2]} << 8) | bytes[3];
@@ -93,6 +110,7 @@ void set_chunk(png_structp png, png_infop info, const PngChunk &chunk) {
 // across libpng calls, since the jump would skip them.
 template <class Step>
 bool PngReader::guarded(Step &&step) {
+    // NOLINTNEXTLINE(cert-err52-cpp): libpng reports errors only by longjmp to the caller's setjmp.
     if (setjmp(png_jmpbuf(png_)) != 0) {
         return false;
     }
@@ -109,12 +127,23 @@ PngReader::~PngReader() {
     }
 }
 
-bool PngReader::refuse(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    vsnprintf(error_.data(), error_.size(), format, args);
-    va_end(args);
+bool PngReader::refuse(const char *reason, const char *detail) {
+    if (detail != nullptr) {
+        (void)snprintf(messages_.error.data(), messages_.error.size(), "%s: %s", reason, detail);
+    } else {
+        (void)snprintf(messages_.error.data(), messages_.error.size(), "%s", reason);
+    }
     return false;
+}
+
+bool PngReader::too_large(uint64_t width, uint64_t height) {
+    if (width * height <= settings_.max_pixels) {
+        return false;
+    }
+    (void)snprintf(messages_.error.data(), messages_.error.size(), "%llu x %llu pixels is more than --max-pixels %llu allows",
+                   static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+                   static_cast<unsigned long long>(settings_.max_pixels));
+    return true;
 }
 
 void PngReader::read_bytes(png_structp png, png_bytep data, size_t length) {
@@ -125,7 +154,7 @@ void PngReader::read_bytes(png_structp png, png_bytep data, size_t length) {
     if (fread(data + from_head, 1, length - from_head, source->file) != length - from_head) {
         if (ferror(source->file) != 0) {
             std::array<char, 128> message{};
-            snprintf(message.data(), message.size(), "cannot read: %s", strerror(errno));
+            (void)snprintf(message.data(), message.size(), "cannot read: %s", strerror(errno));
             png_error(png, message.data());
         }
         png_error(png, "truncated file");
@@ -136,7 +165,7 @@ bool PngReader::read_header() {
     Source &source = source_;
     source.head_size = fread(source.head.data(), 1, source.head.size(), source.file);
     if (source.head_size < source.head.size() && ferror(source.file) != 0) {
-        return refuse("cannot read: %s", strerror(errno));
+        return refuse("cannot read", strerror(errno));
     }
     if (source.head_size < kSignatureBytes || png_sig_cmp(source.head.data(), 0, kSignatureBytes) != 0) {
         return refuse("not a PNG file");
@@ -144,26 +173,22 @@ bool PngReader::read_header() {
     if (source.head_size < source.head.size()) {
         return refuse("truncated file");
     }
-    if (memcmp(source.head.data() + 12, "IHDR", 4) == 0) {
-        const uint64_t width = big_endian_32(source.head.data() + 16);
-        const uint64_t height = big_endian_32(source.head.data() + 20);
-        if (width * height > settings_.max_pixels) {
-            return refuse("%llu x %llu pixels is more than --max-pixels %llu allows",
-                          static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
-                          static_cast<unsigned long long>(settings_.max_pixels));
-        }
+    if (memcmp(source.head.data() + 12, "IHDR", 4) == 0 &&
+        too_large(big_endian_32(source.head.data() + 16), big_endian_32(source.head.data() + 20))) {
+        return false;
     }
     source.head_used = kSignatureBytes;
 
     png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png_ != nullptr) {
-        png_set_error_fn(png_, &error_, on_error, on_warning);
+        png_set_error_fn(png_, &messages_, on_error, on_warning);
         info_ = png_create_info_struct(png_);
     }
     if (info_ == nullptr) {
         return refuse("out of memory");
     }
-    const bool read = guarded([this] {
+    bool refused_size = false;
+    const bool read = guarded([this, &refused_size] {
         png_set_read_fn(png_, &source_, read_bytes);
         png_set_sig_bytes(png_, static_cast<int>(kSignatureBytes));
         // A damaged chunk of any kind makes the file unreadable.
@@ -190,6 +215,12 @@ bool PngReader::read_header() {
         int color_type = 0;
         int interlace = 0;
         png_get_IHDR(png_, info_, &width, &height, &bit_depth, &color_type, &interlace, nullptr, nullptr);
+        // Chunks before IHDR, which libpng lets through, hide it from the
+        // check above.
+        if (too_large(width, height)) {
+            refused_size = true;
+            return;
+        }
         image_.width = width;
         image_.height = height;
         image_.bit_depth = bit_depth;
@@ -206,17 +237,18 @@ bool PngReader::read_header() {
         png_bytep alpha = nullptr;
         int num_alpha = 0;
         png_color_16p transparent = nullptr;
-        bool rgb_made_rgba = false;
-        if (png_get_tRNS(png_, info_, &alpha, &num_alpha, &transparent) != 0) {
+        // A tRNS that libpng cancelled (one before PLTE, say) stays valid
+        // with no entries; it is dropped, as libpng drops it.
+        if (png_get_tRNS(png_, info_, &alpha, &num_alpha, &transparent) != 0 && num_alpha > 0) {
             if (image_.color_type == PngColorType::palette) {
                 image_.palette_alpha.assign(alpha, alpha + num_alpha);
-            } else if (image_.color_type == PngColorType::grey) {
+            } else if (image_.color_type == PngColorType::grey && transparent->gray < (1U << bit_depth)) {
+                // A grey beyond the bit depth would match no pixel, and
+                // libpng would not write it.
                 image_.has_transparent_grey = true;
                 image_.transparent_grey = transparent->gray;
             } else if (image_.color_type == PngColorType::rgb) {
                 png_set_tRNS_to_alpha(png_);
-                image_.color_type = PngColorType::rgb_alpha;
-                rgb_made_rgba = true;
             }
         }
         if (bit_depth == 16 && kSwap16) {
@@ -226,7 +258,10 @@ bool PngReader::read_header() {
             png_set_interlace_handling(png_);
         }
         png_read_update_info(png_, info_);
+        // The rows as libpng delivers them.
+        image_.color_type = static_cast<PngColorType>(png_get_color_type(png_, info_));
         row_bytes_ = png_get_rowbytes(png_, info_);
+        const bool rgb_made_rgba = color_type == PNG_COLOR_TYPE_RGB && image_.color_type == PngColorType::rgb_alpha;
         collect_chunks(false);
         for (PngChunk &chunk : image_.chunks) {
             // sBIT gains the alpha the image gained.
@@ -235,7 +270,7 @@ bool PngReader::read_header() {
             }
         }
     });
-    return read;
+    return read && !refused_size;
 }
 
 void PngReader::collect_chunks(bool after_image_data) {
@@ -270,6 +305,7 @@ bool PngReader::read_end() {
 // The one place where writing errors come back, as for PngReader.
 template <class Step>
 bool RowWriter::guarded(Step &&step) {
+    // NOLINTNEXTLINE(cert-err52-cpp): libpng reports errors only by longjmp to the caller's setjmp.
     if (setjmp(png_jmpbuf(png_)) != 0) {
         return false;
     }
@@ -289,7 +325,7 @@ void RowWriter::write_bytes(png_structp png, png_bytep data, size_t length) {
     auto *file = static_cast<FILE *>(png_get_io_ptr(png));
     if (fwrite(data, 1, length, file) != length) {
         std::array<char, 128> message{};
-        snprintf(message.data(), message.size(), "cannot write: %s", strerror(errno));
+        (void)snprintf(message.data(), message.size(), "cannot write: %s", strerror(errno));
         png_error(png, message.data());
     }
 }
@@ -298,7 +334,7 @@ void RowWriter::flush_bytes(png_structp png) {
     auto *file = static_cast<FILE *>(png_get_io_ptr(png));
     if (fflush(file) != 0) {
         std::array<char, 128> message{};
-        snprintf(message.data(), message.size(), "cannot write: %s", strerror(errno));
+        (void)snprintf(message.data(), message.size(), "cannot write: %s", strerror(errno));
         png_error(png, message.data());
     }
 }
@@ -306,18 +342,19 @@ void RowWriter::flush_bytes(png_structp png) {
 bool RowWriter::begin(const PngImage &image) {
     png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png_ != nullptr) {
-        png_set_error_fn(png_, &error_, on_error, on_warning);
+        png_set_error_fn(png_, &messages_, on_error, on_warning);
         info_ = png_create_info_struct(png_);
     }
     if (info_ == nullptr) {
-        snprintf(error_.data(), error_.size(), "out of memory");
+        (void)snprintf(messages_.error.data(), messages_.error.size(), "out of memory");
         return false;
     }
     return guarded([this, &image] {
         png_set_write_fn(png_, file_, write_bytes, flush_bytes);
-        if (level_ >= 0) {
-            png_set_compression_level(png_, level_);
-        }
+        // Palette indices past the end of the palette are written as they
+        // were read: reading lets them through with a warning.
+        png_set_check_for_invalid_index(png_, 0);
+        png_set_compression_level(png_, level_);
         png_set_IHDR(png_, info_, image.width, image.height, image.bit_depth, static_cast<int>(image.color_type),
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         if (!image.palette.empty()) {

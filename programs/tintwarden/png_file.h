@@ -18,6 +18,13 @@ struct png_info_def;
 
 namespace tintwarden::cli {
 
+// What libpng reported: why a step failed, and the ancillary chunks it
+// dropped for the limits on their size and number.
+struct LibpngMessages {
+    std::array<char, 256> error{};
+    std::string dropped_chunks;
+};
+
 enum class PngColorType : uint8_t { grey = 0, rgb = 2, palette = 3, grey_alpha = 4, rgb_alpha = 6 };
 
 // Where an ancillary chunk stands, which writing keeps.
@@ -75,7 +82,8 @@ public:
     // colour (tRNS) comes as RGBA, that colour with alpha 0 and every
     // other with full alpha: recolouring could otherwise make opaque
     // pixels match it.  Refuses an image of more than max_pixels pixels
-    // from its IHDR, before anything else is read.
+    // from its IHDR: before anything else is read when IHDR is the first
+    // chunk, as it should be.
     bool read_header();
     const PngImage &image() const { return image_; }
     size_t row_bytes() const { return row_bytes_; }
@@ -89,12 +97,18 @@ public:
     bool read_end();
 
     // Why the last call returned false.
-    const char *error() const { return error_.data(); }
+    const char *error() const { return messages_.error.data(); }
+    // The chunks dropped so far, "" when none: they are too large or too
+    // many to be held, and the output lacks them.
+    const std::string &dropped_chunks() const { return messages_.dropped_chunks; }
 
 private:
     template <class Step>
     bool guarded(Step &&step);
-    [[gnu::format(printf, 2, 3)]] bool refuse(const char *format, ...);
+    // Sets error() to reason, and ": detail" when given; returns false.
+    bool refuse(const char *reason, const char *detail = nullptr);
+    // Whether an image of this size is refused; if so, error() says why.
+    bool too_large(uint64_t width, uint64_t height);
     void collect_chunks(bool after_image_data);
     static void read_bytes(png_struct_def *png, unsigned char *data, size_t length);
 
@@ -112,14 +126,14 @@ private:
     png_info_def *info_ = nullptr;
     PngImage image_;
     size_t row_bytes_ = 0;
-    std::array<char, 256> error_{};
+    LibpngMessages messages_;
 };
 
 // Writes one PNG: begin, every row in order, finish.  Kept this small so
 // that compressing one large image on several cores can come behind it.
 class RowWriter {
 public:
-    // level: the zlib level, 0 to 9, or -1 for libpng's default.
+    // level: the zlib level, 0 to 9.
     RowWriter(FILE *file, int level);
     ~RowWriter();
     RowWriter(const RowWriter &) = delete;
@@ -134,7 +148,7 @@ public:
     bool finish(std::span<const PngChunk> chunks);
 
     // Why the last call returned false.
-    const char *error() const { return error_.data(); }
+    const char *error() const { return messages_.error.data(); }
 
 private:
     template <class Step>
@@ -146,7 +160,7 @@ private:
     int level_;
     png_struct_def *png_ = nullptr;
     png_info_def *info_ = nullptr;
-    std::array<char, 256> error_{};
+    LibpngMessages messages_;
 };
 
 }  // namespace tintwarden::cli

@@ -38,7 +38,7 @@ void swatch_row(uint32_t y, uint8_t *row) {
         const uint32_t in_swatch_x = x % kSwatchSide;
         const bool border = border_y || in_swatch_x < kSwatchBorder || in_swatch_x >= kSwatchSide - kSwatchBorder;
         const uint32_t color = kSwatches[(y / kSwatchSide) * (kWidth / kSwatchSide) + x / kSwatchSide];
-        uint8_t *pixel = row + 3 * x;
+        uint8_t *pixel = row + 3 * static_cast<size_t>(x);
         pixel[0] = border ? kBorderGrey : static_cast<uint8_t>(color >> 16);
         pixel[1] = border ? kBorderGrey : static_cast<uint8_t>(color >> 8);
         pixel[2] = border ? kBorderGrey : static_cast<uint8_t>(color);
@@ -52,14 +52,14 @@ void sweep_row(uint32_t y, uint8_t *row) {
     const uint32_t in_tile_y = y % kSweepTileHeight;
     for (uint32_t x = 0; x < kWidth; ++x) {
         const uint32_t tile = tile_row * (kWidth / kSwatchSide) + x / kSwatchSide;
-        uint8_t *pixel = row + 3 * x;
+        uint8_t *pixel = row + 3 * static_cast<size_t>(x);
         pixel[0] = static_cast<uint8_t>((x % kSwatchSide) * 255 / (kSwatchSide - 1));
         pixel[1] = static_cast<uint8_t>(in_tile_y * 255 / (kSweepTileHeight - 1));
         pixel[2] = static_cast<uint8_t>(tile * 17);
     }
 }
 
-bool write_sample(OutputFile &output, const Options &options, std::string &error) {
+bool write_sample(const OutputFile &output, const Options &options, std::string &error) {
     PngImage image;
     image.width = kWidth;
     image.height = kHeight;
@@ -96,14 +96,12 @@ bool write_sample(OutputFile &output, const Options &options, std::string &error
 
 ExitStatus run_sample(const Options &options, const Console &console) {
     OutputFile output(options.output, console.out);
+    // write_sample says why it failed; opening and committing leave it to
+    // output.error().
     std::string error;
-    if (!output.open(read_umask())) {
-        error = output.error();
-    } else if (write_sample(output, options, error) && !output.commit()) {
-        error = output.error();
-    }
-    if (!error.empty()) {
-        fprintf(console.err, "tintwarden: %s: %s\n", output.name().c_str(), error.c_str());
+    if (!(output.open(read_umask()) && write_sample(output, options, error) && output.commit())) {
+        (void)fprintf(console.err, "tintwarden: %s: %s\n", output.name().c_str(),
+                      error.empty() ? output.error().c_str() : error.c_str());
         return ExitStatus::failure;
     }
     return ExitStatus::success;

@@ -52,6 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "tintwarden: argument 6: 'rgb(1,2)' is not a colour\n"
                   "tintwarden: argument 7: '1234567' is not a colour\n",
                   1},
+        // An argument must hold a colour; a blank line of input need not.
+        ColorCase{"empty_arguments", {"none", "", " , ", "#fff"}, "",
+                  "#fff\t#ffffff\tunchanged\n",
+                  "tintwarden: argument 1: '' is not a colour\n"
+                  "tintwarden: argument 2: ' , ' is not a colour\n",
+                  1},
         // Applied but identical counts as unchanged.
         ColorCase{"saturate_red", {"saturate-red", "#ff8000", "300,300,280", "#808080"}, "",
                   "#ff8000\t#ff8000\tunchanged\n300,300,280\t255,300,280\tapplied\n#808080\t#808080\tunchanged\n", "",

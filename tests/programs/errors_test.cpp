@@ -1,5 +1,6 @@
 // Every failure a user can cause with tintwarden image: exit status 1, one
-// message naming the file and the reason, and no output written or touched.
+// message naming the file and the reason, and no output written or touched;
+// and the damage libpng reads past, which must not fail the output.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -8,6 +9,7 @@
 #include <functional>
 
 #include "png_fixture.h"
+#include "reference.h"
 #include "runner.h"
 
 namespace {
@@ -127,6 +129,15 @@ const InputFault kInputFaults[] = {
      {}, ""},
     {"above_max_pixels", [](const TempDir &dir, const std::string &png) { return damaged(dir, png); },
      {"--max-pixels", "160"}, "23 x 7 pixels is more than --max-pixels 160 allows"},
+    // libpng skips a tIME before IHDR, so the size must be checked again
+    // once IHDR has been read.
+    {"above_max_pixels_behind_a_chunk",
+     [](const TempDir &dir, std::string png) {
+         png.insert(8, "\0\0\0\x07tIME\x07\xe8\x01\x02\x03\x04\x05\0\0\0\0"s);
+         fix_crc(png, 8, 7);
+         return damaged(dir, png);
+     },
+     {"--max-pixels", "160"}, "23 x 7 pixels is more than --max-pixels 160 allows"},
 };
 
 class InputFaults : public ::testing::TestWithParam<InputFault> {};
@@ -151,11 +162,65 @@ TEST_P(InputFaults, FailWithoutTouchingTheOutput) {
         EXPECT_EQ(run.err, prefix + fault.reason + "\n");
     }
     EXPECT_EQ(fixture::read_file(dir.path("out.png")), kPrecious);
+    // cppcheck-suppress knownConditionTrueFalse ; names() lists the folder, which the run may have changed
     EXPECT_EQ(dir.names(), names_before) << "a temporary file was left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, InputFaults, ::testing::ValuesIn(kInputFaults),
                          [](const auto &test) { return std::string(test.param.name); });
+
+// Faults that libpng reads past with a warning: the image is written as
+// libpng read it.
+
+// libpng cancels a tRNS that stands before PLTE: the image stays RGB.
+TEST(ReadableFaults, TransparentColourBeforeThePalette) {
+    const TempDir dir;
+    fixture::Image input = fixture::make_image(fixture::kRgb, 8, 23, 7);
+    input.palette = {10, 20, 30, 200, 100, 0};
+    input.transparent = {input.samples[0], input.samples[1], input.samples[2]};
+    ASSERT_TRUE(fixture::write_png(dir.path("in.png"), input));
+    std::string png = fixture::read_file(dir.path("in.png"));
+    const size_t palette = chunk_at(png, "PLTE");
+    const size_t transparency = chunk_at(png, "tRNS");
+    ASSERT_LT(palette, transparency);
+    const std::string moved = png.substr(transparency, 12 + chunk_length(png, transparency));
+    png.erase(transparency, moved.size());
+    png.insert(palette, moved);
+    fixture::write_file(dir.path("in.png"), png);
+
+    const Outcome run = run_in_process({"image", "desaturate-red", dir.path("in.png"), dir.path("out.png")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::optional<fixture::Image> output = fixture::read_png(dir.path("out.png"));
+    ASSERT_TRUE(output);
+    input.transparent.clear();
+    const fixture::Image expected = expected_output(input, 4);
+    EXPECT_EQ(output->color_type, fixture::kRgb);
+    EXPECT_EQ(output->transparent, std::vector<uint16_t>{});
+    EXPECT_EQ(output->samples, expected.samples);
+}
+
+// Indices past the end of the palette are written as they were read.
+TEST(ReadableFaults, IndicesPastThePalette) {
+    const TempDir dir;
+    fixture::Image input = fixture::make_image(fixture::kPalette, 8, 23, 7);
+    ASSERT_GT(*std::max_element(input.samples.begin(), input.samples.end()), 1);
+    ASSERT_TRUE(fixture::write_png(dir.path("in.png"), input));
+    std::string png = fixture::read_file(dir.path("in.png"));
+    // PLTE cut to its first two entries.
+    const size_t palette = chunk_at(png, "PLTE");
+    const size_t length = chunk_length(png, palette);
+    png.erase(palette + 8 + 6, length - 6);
+    png.replace(palette, 4, "\0\0\0\x06"s);
+    fix_crc(png, palette, 6);
+    fixture::write_file(dir.path("in.png"), png);
+
+    const Outcome run = run_in_process({"image", "hue-shift-positive", dir.path("in.png"), dir.path("out.png")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::optional<fixture::Image> output = fixture::read_png(dir.path("out.png"));
+    ASSERT_TRUE(output);
+    input.palette.resize(6);
+    expect_same_image(*output, expected_output(input, 7));
+}
 
 TEST(OutputFaults, MissingFolder) {
     const TempDir dir;

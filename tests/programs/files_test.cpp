@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <thread>
 
 #include "commands.h"
 #include "png_fixture.h"
@@ -66,9 +69,10 @@ TEST(Files, SeveralAtOnceThreadsKeepGoingPastADamagedOne) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "tintwarden: " + dir.path("damaged.png") + ": truncated file\n");
     std::vector<std::string> written;
-    for (const auto &entry : std::filesystem::directory_iterator(dir.path("out"))) {
-        written.push_back(entry.path().filename().string());
-    }
+    std::ranges::transform(std::filesystem::directory_iterator(dir.path("out")), std::back_inserter(written),
+                           [](const std::filesystem::directory_entry &entry) {
+                               return entry.path().filename().string();
+                           });
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<std::string>{"image0.png", "image1.png", "image2.png", "image3.png",
                                                  "image4.png", "image5.png"}));
@@ -97,8 +101,8 @@ TEST(Files, ProgressLineOnATerminal) {
     const std::vector<std::string_view> views(args.begin(), args.end());
     FILE *out = tmpfile();
     const auto status = tintwarden::cli::run_command_line(views, {stdin, out, terminal});
-    fclose(out);
-    fclose(terminal);
+    (void)fclose(out);
+    (void)fclose(terminal);
     EXPECT_EQ(status, tintwarden::cli::ExitStatus::success);
     std::string shown;
     fcntl(master, F_SETFL, O_NONBLOCK);
@@ -110,7 +114,60 @@ TEST(Files, ProgressLineOnATerminal) {
     close(master);
     EXPECT_NE(shown.find("\r\033[Ktintwarden: 3/3 files, "), std::string::npos) << shown;
     EXPECT_NE(shown.find(" megapixels/s"), std::string::npos) << shown;
-    EXPECT_EQ(shown.back(), '\n');
+    EXPECT_TRUE(shown.ends_with('\n')) << shown;
+}
+
+}  // namespace
+
+namespace {
+
+// A link is followed: its target gets the new image and the link stays.
+TEST(Files, OutputThroughALinkReplacesItsTarget) {
+    const TempDir dir;
+    ASSERT_TRUE(fixture::write_png(dir.path("in.png"), fixture::make_image(fixture::kRgb, 8, 5, 4)));
+    fixture::write_file(dir.path("target.png"), "old");
+    ASSERT_EQ(symlink("target.png", dir.path("link.png").c_str()), 0);
+    const Outcome run = run_in_process({"image", "7", dir.path("in.png"), dir.path("link.png")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("link.png")));
+    const std::optional<fixture::Image> output = fixture::read_png(dir.path("target.png"));
+    ASSERT_TRUE(output);
+    expect_same_image(*output, expected_output(fixture::make_image(fixture::kRgb, 8, 5, 4), 7));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.png", "link.png", "target.png"}));
+}
+
+// A pipe (or a device) cannot be replaced by a rename: it is written to.
+TEST(Files, OutputToAPipeIsWrittenToIt) {
+    const TempDir dir;
+    ASSERT_TRUE(fixture::write_png(dir.path("in.png"), fixture::make_image(fixture::kRgba, 8, 6, 3)));
+    ASSERT_EQ(mkfifo(dir.path("pipe").c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = fixture::read_file(dir.path("pipe")); });
+    const Outcome run = run_in_process({"image", "1", dir.path("in.png"), dir.path("pipe")});
+    reader.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    struct stat status {};
+    ASSERT_EQ(lstat(dir.path("pipe").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(received.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.png", "pipe"}));
+}
+
+// Chunks beyond what is held are left out of the output, and said so.
+TEST(Files, ChunksBeyondTheLimitAreLeftOutWithAWarning) {
+    const TempDir dir;
+    fixture::Image input = fixture::make_image(fixture::kRgb, 8, 2, 2);
+    for (int i = 0; i < 1010; ++i) {
+        input.chunks.push_back({"tEXt", std::string("Comment\0", 8) + std::to_string(i), fixture::Place::before_data});
+    }
+    ASSERT_TRUE(fixture::write_png(dir.path("in.png"), input));
+    const Outcome run = run_in_process({"image", "1", dir.path("in.png"), dir.path("out.png")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "tintwarden: " + dir.path("in.png") + ": warning: chunks left out: tEXt: no space in chunk cache\n");
+    const std::vector<fixture::Chunk> kept = fixture::file_chunks(dir.path("out.png"));
+    const auto texts = std::ranges::count_if(kept, [](const fixture::Chunk &chunk) { return chunk.name == "tEXt"; });
+    EXPECT_GT(texts, 900);
+    EXPECT_LT(texts, 1010);
 }
 
 }  // namespace

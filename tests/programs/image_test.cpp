@@ -2,6 +2,10 @@
 // library's record call, the strength, and the chunks kept and dropped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "png_fixture.h"
 #include "reference.h"
 #include "runner.h"
@@ -47,12 +51,11 @@ constexpr Format kFormats[] = {
 };
 
 const Format &format_named(std::string_view name) {
-    for (const Format &format : kFormats) {
-        if (format.name == name) {
-            return format;
-        }
+    const auto *found = std::ranges::find_if(kFormats, [name](const Format &format) { return format.name == name; });
+    if (found == std::end(kFormats)) {
+        throw std::invalid_argument(std::string(name));
     }
-    throw std::invalid_argument(std::string(name));
+    return *found;
 }
 
 // 23 x 7: rows of odd length, and more than the 12 example colours.
@@ -188,14 +191,10 @@ TEST(Chunks, StripKeepsOnlyHowToReadTheColours) {
     ASSERT_TRUE(fixture::write_png(dir.path("in.png"), image_with_chunks()));
     ASSERT_EQ(run_in_process({"image", "none", "--strip", dir.path("in.png"), dir.path("out.png")}).status, 0);
     std::vector<Chunk> expected = without_image_data(fixture::file_chunks(dir.path("in.png")));
-    std::erase_if(expected, [](const Chunk &chunk) {
-        for (const char *kept : {"IHDR", "PLTE", "tRNS", "IEND", "gAMA", "cHRM", "sRGB", "iCCP", "sBIT", "cICP"}) {
-            if (chunk.name == kept) {
-                return false;
-            }
-        }
-        return true;
-    });
+    constexpr std::array<std::string_view, 10> kKept = {"IHDR", "PLTE", "tRNS", "IEND", "gAMA",
+                                                         "cHRM", "sRGB", "iCCP", "sBIT", "cICP"};
+    std::erase_if(expected,
+                  [&kKept](const Chunk &chunk) { return std::ranges::find(kKept, chunk.name) == kKept.end(); });
     EXPECT_EQ(without_image_data(fixture::file_chunks(dir.path("out.png"))), expected);
 }
 

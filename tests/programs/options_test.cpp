@@ -36,7 +36,7 @@ TEST(Options, MayStandAnywhere) {
     EXPECT_EQ(defaults.strength, 1.0);
     EXPECT_EQ(defaults.jobs, 0U);
     EXPECT_EQ(defaults.max_pixels, uint64_t{1} << 28);
-    EXPECT_EQ(defaults.level, -1);
+    EXPECT_EQ(defaults.level, 2);
     EXPECT_FALSE(defaults.strip);
 }
 
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageCase{{}, "no command given", ""}, UsageCase{{"paint"}, "unknown command 'paint'", ""},
         UsageCase{{"--colour", "filters"}, "unknown option '--colour'", ""},
-        UsageCase{{"color", "-x"}, "unknown option '-x'", ""},
+        UsageCase{{"color", "-x"}, "unknown option '-x'", "color"},
         UsageCase{{"filters", "extra"}, "'filters' takes no arguments", "filters"},
         UsageCase{{"color"}, "'color' needs a filter", "color"},
         UsageCase{{"color", "desaturate-purple", "#fff"},
@@ -90,19 +90,19 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"image", "1", "a.png", "b.png", "c.png"},
                   "'image' takes an input and an output file, or -o DIR and input files", "image"},
         UsageCase{{"image", "1", "-o", "out"}, "'image' needs at least one input file", "image"},
-        UsageCase{{"image", "1", "a.png", "-o"}, "option --output-dir needs a value", ""},
+        UsageCase{{"image", "1", "a.png", "-o"}, "option --output-dir needs a value", "image"},
         UsageCase{{"image", "1", "-o", "out", "-"},
                   "standard input needs an output file name; use 'image FILTER - OUT'", "image"},
         UsageCase{{"image", "1", "-o", "out", "x/a.png", "y/a.png"},
                   "two inputs named 'a.png' would both be written to 'out'", "image"},
         UsageCase{{"image", "1", "a", "b", "--strength", "1.5"},
-                  "--strength takes a number from 0 to 1, not '1.5'", ""},
+                  "--strength takes a number from 0 to 1, not '1.5'", "image"},
         UsageCase{{"image", "1", "a", "b", "--strength=nan"}, "--strength takes a number from 0 to 1, not 'nan'",
-                  ""},
-        UsageCase{{"image", "1", "a", "b", "-j", "0"}, "--jobs takes a whole number from 1 to 1024, not '0'", ""},
+                  "image"},
+        UsageCase{{"image", "1", "a", "b", "-j", "0"}, "--jobs takes a whole number from 1 to 1024, not '0'", "image"},
         UsageCase{{"image", "1", "a", "b", "--max-pixels", "-5"},
-                  "--max-pixels takes a whole number above 0, not '-5'", ""},
-        UsageCase{{"sample", "--level", "10", "s.png"}, "--level takes a whole number from 0 to 9, not '10'", ""},
+                  "--max-pixels takes a whole number above 0, not '-5'", "image"},
+        UsageCase{{"sample", "--level", "10", "s.png"}, "--level takes a whole number from 0 to 9, not '10'", "sample"},
         UsageCase{{"sample"}, "'sample' takes one argument, the output file", "sample"}));
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <string.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -72,9 +73,10 @@ bool write_png(const std::string &path, const Image &image) {
     std::vector<std::vector<uint8_t>> rows;
     std::vector<png_bytep> row_pointers;
     std::vector<png_color> palette;
+    // NOLINTNEXTLINE(cert-err52-cpp): libpng reports errors only by longjmp to the caller's setjmp.
     if (setjmp(png_jmpbuf(png)) != 0) {
         png_destroy_write_struct(&png, &info);
-        fclose(file);
+        (void)fclose(file);
         ADD_FAILURE() << "libpng refused to write " << path;
         return false;
     }
@@ -111,12 +113,12 @@ bool write_png(const std::string &path, const Image &image) {
         unknown.location = location(chunk.place);
         png_set_unknown_chunks(png, info, &unknown, 1);
     }
+    rows.reserve(image.height);
     for (uint32_t y = 0; y < image.height; ++y) {
         rows.push_back(pack_row(image, y));
     }
-    for (auto &row : rows) {
-        row_pointers.push_back(row.data());
-    }
+    row_pointers.resize(rows.size());
+    std::ranges::transform(rows, row_pointers.begin(), [](std::vector<uint8_t> &row) { return row.data(); });
     png_write_info(png, info);
     png_write_image(png, row_pointers.data());
     png_write_end(png, info);
@@ -134,9 +136,10 @@ std::optional<Image> read_png(const std::string &path) {
     Image image;
     std::vector<uint8_t> pixels;
     std::vector<png_bytep> rows;
+    // NOLINTNEXTLINE(cert-err52-cpp): libpng reports errors only by longjmp to the caller's setjmp.
     if (setjmp(png_jmpbuf(png)) != 0) {
         png_destroy_read_struct(&png, &info, nullptr);
-        fclose(file);
+        (void)fclose(file);
         return std::nullopt;
     }
     png_init_io(png, file);
@@ -177,7 +180,7 @@ std::optional<Image> read_png(const std::string &path) {
     png_read_image(png, rows.data());
     png_read_end(png, info);
     png_destroy_read_struct(&png, &info, nullptr);
-    fclose(file);
+    (void)fclose(file);
 
     const size_t samples = size_t{image.width} * static_cast<size_t>(image.channels());
     for (uint32_t y = 0; y < image.height; ++y) {

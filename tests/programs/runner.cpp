@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 
 #include "commands.h"
@@ -34,18 +35,20 @@ Outcome run_in_process(const std::vector<std::string> &args, const std::string &
     FILE *in = tmpfile();
     FILE *out = tmpfile();
     FILE *err = tmpfile();
-    fwrite(input.data(), 1, input.size(), in);
+    if (fwrite(input.data(), 1, input.size(), in) != input.size()) {
+        ADD_FAILURE() << "cannot write standard input";
+    }
     rewind(in);
     const std::vector<std::string_view> views(args.begin(), args.end());
     Outcome run;
     run.status = static_cast<int>(tintwarden::cli::run_command_line(views, {in, out, err}));
-    fflush(out);
-    fflush(err);
+    (void)fflush(out);
+    (void)fflush(err);
     run.out = read_all(out);
     run.err = read_all(err);
-    fclose(in);
-    fclose(out);
-    fclose(err);
+    (void)fclose(in);
+    (void)fclose(out);
+    (void)fclose(err);
     return run;
 }
 
@@ -57,17 +60,14 @@ Outcome run_binary(const std::vector<std::string> &args, const BinaryOptions &op
     fixture::write_file(in_path, options.input);
 
     std::vector<std::string> command;
-    const std::string emulator = TINTWARDEN_TEST_EMULATOR;
-    if (!emulator.empty()) {
-        command.push_back(emulator);
+    const char *const emulator = TINTWARDEN_TEST_EMULATOR;
+    if (emulator[0] != '\0') {
+        command.emplace_back(emulator);
     }
     command.push_back(TINTWARDEN_COMMAND_PATH);
     command.insert(command.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &arg : command) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char *> argv(command.size() + 1, nullptr);
+    std::ranges::transform(command, argv.begin(), [](std::string &arg) { return arg.data(); });
 
     const pid_t child = fork();
     if (child == 0) {
@@ -78,7 +78,7 @@ Outcome run_binary(const std::vector<std::string> &args, const BinaryOptions &op
             _exit(127);
         }
         if (options.file_size_limit > 0) {
-            signal(SIGXFSZ, SIG_IGN);
+            (void)signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                                static_cast<rlim_t>(options.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
@@ -115,9 +115,10 @@ TempDir::~TempDir() {
 
 std::vector<std::string> TempDir::names() const {
     std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(root_)) {
-        names.push_back(entry.path().filename().string());
-    }
+    std::ranges::transform(std::filesystem::directory_iterator(root_), std::back_inserter(names),
+                           [](const std::filesystem::directory_entry &entry) {
+                               return entry.path().filename().string();
+                           });
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# The tintwarden command on photo-like PNGs: wall time beside libvips, the
+# filter's share of a run, throughput with -j, and peak memory on a
+# 120-megapixel image.  Timed runs alternate within one round and the best
+# of the rounds counts; the spread column shows how noisy the machine was.
+#   bench/command_bench.sh [BUILD_DIR]    (default build/release)
+#   ROUNDS=5 JOB_ROUNDS=3 bench/command_bench.sh
+set -euo pipefail
+export LC_ALL=C
+build=${1:-build/release}
+tw="$build/programs/tintwarden/tintwarden"
+[ -x "$tw" ] || { echo "no $tw; build it first: cmake --preset release && cmake --build $build" >&2; exit 1; }
+tw=$(realpath "$tw")
+rounds=${ROUNDS:-5}
+job_rounds=${JOB_ROUNDS:-3}
+
+updated=no
+need() {  # command package
+    command -v "$1" >/dev/null && return
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "$1 is missing: install it with 'apt-get install $2' as root" >&2
+        exit 1
+    fi
+    [ $updated = yes ] || { apt-get update -q >/dev/null; updated=yes; }
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$2" >/dev/null
+}
+need vips libvips-tools
+need /usr/bin/time time
+need valgrind valgrind
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+free_mb=$(df -Pm "$tmp" | awk 'NR == 2 { print $4 }')
+[ "$free_mb" -ge 2048 ] || { echo "need 2 GB free in $tmp, have $free_mb MB" >&2; exit 1; }
+
+# A photo-like picture: Perlin lightness at two scales plus Worley cells
+# for texture, slow Perlin chroma, taken from CIELAB to sRGB, softened a
+# little and given sensor-like grain so that it deflates like a photo.
+make_photo() {  # out width height
+    local w=$2 h=$3 g="$tmp/gen"
+    mkdir -p "$g"
+    vips perlin "$g/l1.v" "$w" "$h" --cell-size $((w / 5)) --seed 1
+    vips perlin "$g/l2.v" "$w" "$h" --cell-size $((w / 40)) --seed 2
+    vips worley "$g/l3.v" "$w" "$h" --cell-size $((w / 24)) --seed 3
+    vips perlin "$g/a1.v" "$w" "$h" --cell-size $((w / 4)) --seed 4
+    vips perlin "$g/a2.v" "$w" "$h" --cell-size $((w / 25)) --seed 5
+    vips perlin "$g/b1.v" "$w" "$h" --cell-size $((w * 2 / 7)) --seed 6
+    vips linear "$g/l1.v" "$g/l1s.v" 45 40
+    vips linear "$g/l2.v" "$g/l2s.v" 15 0
+    vips linear "$g/l3.v" "$g/l3s.v" 0.12 0
+    vips add "$g/l1s.v" "$g/l2s.v" "$g/l12.v"
+    vips add "$g/l12.v" "$g/l3s.v" "$g/L.v"
+    vips linear "$g/a1.v" "$g/a1s.v" 60 5
+    vips linear "$g/a2.v" "$g/a2s.v" 12 0
+    vips add "$g/a1s.v" "$g/a2s.v" "$g/A.v"
+    vips linear "$g/b1.v" "$g/B.v" 60 10
+    vips bandjoin "$g/L.v $g/A.v $g/B.v" "$g/lab.v"
+    vips copy "$g/lab.v" "$g/labi.v" --interpretation lab
+    vips colourspace "$g/labi.v" "$g/rgb.v" srgb
+    vips gaussblur "$g/rgb.v" "$g/soft.v" 0.8
+    vips gaussnoise "$g/grain.v" "$w" "$h" --sigma 2.5 --mean 0
+    vips add "$g/soft.v" "$g/grain.v" "$g/grainy.v"
+    vips cast "$g/grainy.v" "$g/photo.v" uchar
+    vips copy "$g/photo.v" "$1"
+    rm -rf "$g"
+}
+
+timed() {  # key command...: the wall seconds of one run, kept under key
+    local start=$EPOCHREALTIME
+    "${@:2}" >/dev/null 2>&1 || { echo "failed: ${*:2}" >&2; exit 1; }
+    awk -v k="$1" -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%s %.3f\n", k, b - a }' >>"$tmp/times"
+}
+best() { awk -v k="$1" '$1 == k && (b == "" || $2 < b) { b = $2 } END { print b }' "$tmp/times"; }
+spread() {  # worst over best, as a percentage
+    awk -v k="$1" '$1 == k { if (b == "" || $2 < b) b = $2; if ($2 > w) w = $2 }
+                   END { printf "%.0f%%", 100 * (w - b) / b }' "$tmp/times"
+}
+megabytes() { awk -v s="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", s / 1048576 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+echo "machine: $(nproc) CPUs, $(lscpu | sed -n 's/^Model name: *//p'), $(uname -r)"
+echo "load before: $(uptime | sed 's/.*load average: //')"
+echo "tintwarden: $tw ($($tw --version | head -1)); $(vips --version)"
+
+photo="$tmp/photo.png"
+width=3840 height=2160
+make_photo "$photo" $width $height
+mkdir -p "$tmp/many" "$tmp/many_out" "$tmp/out"
+for i in $(seq 0 31); do  # distinct 1920x1080 views of the photo
+    vips crop "$photo" "$tmp/many/view$i.png" $(((i % 8) * 240)) $(((i / 8) * 360)) 1920 1080
+done
+printf '3 3 1 0\n0 0 1\n1 0 0\n0 1 0\n' >"$tmp/shift.mat"  # (r, g, b) to (b, r, g), as filter 7
+echo "photo: ${width}x$height RGB8, $(megabytes "$photo") MB"
+
+# 1. The single photo, PNG to PNG at the default level, side by side.
+out="$tmp/out"
+keys=(tw1 tw7 tw0 vips vips_all tw1_l1 tw1_l9)
+declare -A label=(
+    [tw1]="tintwarden image 1"
+    [tw7]="tintwarden image 7"
+    [tw0]="tintwarden image 0 (no filter)"
+    [vips]="vips recomb (vips default: no row filters)"
+    [vips_all]="vips recomb, filter=all (libpng's default filters)"
+    [tw1_l1]="tintwarden image 1 --level 1"
+    [tw1_l9]="tintwarden image 1 --level 9"
+)
+for round in $(seq "$rounds"); do
+    echo "round $round/$rounds"
+    timed tw1 "$tw" image 1 "$photo" "$out/tw1.png"
+    timed tw7 "$tw" image 7 "$photo" "$out/tw7.png"
+    timed tw0 "$tw" image 0 "$photo" "$out/tw0.png"
+    timed vips vips recomb "$photo" "$out/vips.png" "$tmp/shift.mat"
+    timed vips_all vips recomb "$photo" "$out/vips_all.png[filter=all]" "$tmp/shift.mat"
+    timed tw1_l1 "$tw" image 1 "$photo" "$out/tw1_l1.png" --level 1
+    timed tw1_l9 "$tw" image 1 "$photo" "$out/tw1_l9.png" --level 9
+done
+same=no
+cmp -s "$out/tw7.png" "$out/vips_all.png" && same=yes
+
+# 2. The filter's share of a run, in instructions, on one 1920x1080 view.
+share() {  # code: "filter% read% write%" of the run's instructions, to $tmp/share
+    valgrind --tool=callgrind --callgrind-out-file="$tmp/cg" \
+        "$tw" image "$1" "$tmp/many/view0.png" "$out/cg.png" >/dev/null 2>&1
+    callgrind_annotate --inclusive=yes --threshold=100 "$tmp/cg" | awk '
+        function pct(line) { match(line, /\( *[0-9.]+%\)/); s = substr(line, RSTART, RLENGTH)
+                             gsub(/[( %)]/, "", s); return s }
+        index($0, "???:tintwarden_filter_pixels [") { f = pct($0) }
+        index($0, "???:png_read_row [") { r = pct($0) }
+        index($0, "???:png_write_row [") { w = pct($0) }
+        END { print f, r, w }' >"$tmp/share"
+}
+share 1 && read -r share1 read1 write1 <"$tmp/share"
+share 7 && read -r share7 _ _ <"$tmp/share"
+
+# 3. 32 files with -j, best of job_rounds.
+for round in $(seq "$job_rounds"); do
+    echo "-j round $round/$job_rounds"
+    for jobs in 1 2 4 8; do
+        timed "j$jobs" "$tw" image 1 -o "$tmp/many_out" "$tmp/many"/*.png -j "$jobs"
+    done
+done
+
+# 4. Peak memory on 12000x10000, non-interlaced, under ulimit -v 64 MB.
+big="$tmp/big.png"
+vips embed "$photo" "$big" 0 0 12000 10000 --extend repeat  # the photo tiled
+echo "big: 12000x10000 RGB8, $(megabytes "$big") MB"
+limit_mb=64
+big_ok=yes
+(ulimit -v $((limit_mb * 1024)); /usr/bin/time -v -o "$tmp/rss" "$tw" image 1 "$big" "$out/big.png") || big_ok=no
+rss_mb=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$tmp/rss")
+big_wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { print $2 }' "$tmp/rss")
+least_mb=none
+for mb in 4 6 8 10 12 16 24 32 48 64; do
+    if (ulimit -v $((mb * 1024)); "$tw" image 1 "$big" "$out/big.png" --level 1) 2>/dev/null; then
+        least_mb=$mb
+        break
+    fi
+done
+# Each worker thread reserves address space, which ulimit -v counts: its
+# stack, and glibc's malloc arena of its own (64 MB, 128 MB while made).
+# Failed runs of 3 with -j 8 under a few limits, with arenas as they are
+# and with one shared arena.
+under_limits() {  # MALLOC_ARENA_MAX value or "" -> "64 MB: n/3, ..."
+    local mb failed row=""
+    for mb in 64 128 256 512; do
+        failed=0
+        for _ in 1 2 3; do
+            (ulimit -v $((mb * 1024)); [ -z "$1" ] || export MALLOC_ARENA_MAX=$1
+             "$tw" image 1 -o "$tmp/many_out" "$tmp/many"/*.png -j 8 --level 1) 2>/dev/null || failed=$((failed + 1))
+        done
+        row+="${row:+, }$mb MB: $failed/3"
+    done
+    echo "$row"
+}
+jobs_limited=$(under_limits "")
+jobs_limited_arena=$(under_limits 1)
+echo "load after: $(uptime | sed 's/.*load average: //')"
+
+echo
+echo "${width}x$height photo-like RGB8 PNG ($(megabytes "$photo") MB), PNG to PNG, best of $rounds:"
+echo
+echo "| command | best s | megapixels/s | spread | output MB |"
+echo "|---|---|---|---|---|"
+for key in "${keys[@]}"; do
+    echo "| ${label[$key]} | $(best "$key") | $(ratio $((width * height)) "$(best "$key")e6") | $(spread "$key") | $(megabytes "$out/$key.png") |"
+done
+echo
+echo "image 7 output byte-identical to vips recomb with filter=all: $same"
+echo
+echo "| measure | result | target |"
+echo "|---|---|---|"
+echo "| filter share, image 1, 1920x1080 (callgrind, inclusive) | $share1% (read_row $read1%, write_row $write1%) | <= 1% |"
+echo "| filter share, image 7, 1920x1080 | $share7% | <= 1% |"
+for jobs in 1 2 4 8; do
+    speedup=$(ratio "$(best j1)" "$(best "j$jobs")")
+    echo "| 32 x 1920x1080, -j $jobs, best of $job_rounds | $(best "j$jobs") s, spread $(spread "j$jobs"), x$speedup = $(ratio "$speedup" "$jobs") x jobs | >= 0.7 x jobs |"
+done
+echo "| 12000x10000 peak RSS (/usr/bin/time -v) | $rss_mb MB (run took $big_wall) | <= 64 MB |"
+echo "| 12000x10000 under ulimit -v $limit_mb MB | $big_ok | |"
+echo "| smallest ulimit -v that runs 12000x10000 (of 4..64 MB) | $least_mb MB | |"
+echo "| 32 files -j 8 under ulimit -v, failed runs | $jobs_limited | |"
+echo "| the same with MALLOC_ARENA_MAX=1 | $jobs_limited_arena | |"
