@@ -1,5 +1,6 @@
 // The tintwarden command: reads its arguments, runs the command they name
 // and exits with its status.
+#include <malloc.h>
 #include <stdio.h>
 
 #include <new>
@@ -10,6 +11,11 @@
 
 int main(int argc, char **argv) {
     using namespace tintwarden::cli;
+    // glibc gives each thread that allocates a malloc arena of its own,
+    // reserving 64 MiB of address space each; the workers of image -j need
+    // a few buffers a file, and with one arena many of them still fit
+    // under a ulimit -v.
+    (void)mallopt(M_ARENA_MAX, 1);
     try {
         const std::vector<std::string_view> args(argv + 1, argv + argc);
         return static_cast<int>(run_command_line(args, Console{stdin, stdout, stderr}));

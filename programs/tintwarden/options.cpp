@@ -177,7 +177,7 @@ std::string take_operands(std::span<const std::string_view> operands, Options &o
 }
 
 Command find_command(std::string_view name) {
-    const auto found = std::ranges::find_if(kCommandNames, [name](const auto &entry) { return entry.first == name; });
+    const auto *const found = std::ranges::find_if(kCommandNames, [name](const auto &entry) { return entry.first == name; });
     return found != kCommandNames.end() ? found->second : Command::none;
 }
 

@@ -52,11 +52,11 @@ bool OutputFile::open(mode_t umask) {
     if (stat(path_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
         return open_directly(path_.c_str());
     }
-    std::error_code error;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path_, error))) {
-        const std::filesystem::path target = std::filesystem::weakly_canonical(path_, error);
-        if (error) {
-            errno = error.value();
+    std::error_code link_error;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path_, link_error))) {
+        const std::filesystem::path target = std::filesystem::weakly_canonical(path_, link_error);
+        if (link_error) {
+            errno = link_error.value();
             return fail("cannot follow the link");
         }
         path_ = target.string();

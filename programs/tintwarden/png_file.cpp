@@ -64,8 +64,8 @@ void on_warning(png_structp png, png_const_charp message) {
         text.find("no space in chunk cache") == std::string_view::npos) {
         return;
     }
-    std::string &dropped = static_cast<LibpngMessages *>(png_get_error_ptr(png))->dropped_chunks;
     try {
+        std::string &dropped = static_cast<LibpngMessages *>(png_get_error_ptr(png))->dropped_chunks;
         dropped += dropped.empty() ? "" : "; ";
         dropped += text;
     } catch (const std::bad_alloc &) {
