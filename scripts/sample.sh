@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes the command's sample image and its recoloured version under every
-# filter into a folder, and prints where they are.
+# filter into a folder, and the report page on the sample there too, and
+# prints where they are and the filter recommended for each viewer type.
 #   scripts/sample.sh [BUILD_DIR [FOLDER]]   (default build/example, BUILD_DIR/sample)
 set -euo pipefail
 build=${1:-build/example}
@@ -15,3 +16,4 @@ mkdir -p "$folder"
 done
 echo "sample.png and its recoloured versions under every filter are in $(cd "$folder" && pwd)/:"
 ls "$folder"
+"$tintwarden" report -o "$folder/report.html"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing tintwarden needs and
-# that this machine lacks: the compiler and CMake, libpng and Little CMS for
-# the command, GoogleTest for the tests, groff for the manual page checks.
-# Does nothing when everything is there; otherwise runs apt-get, through sudo
-# unless root.
+# Installs what building and testing tintwarden needs and this machine
+# lacks: the compiler and CMake, libpng and Little CMS for the command,
+# GoogleTest for the tests, groff for the manual page checks, and Chromium,
+# Node.js and the npm packages of tests/browser for the report page's test in
+# a browser.  Does nothing when everything is there; otherwise runs apt-get,
+# through sudo unless root, and npm ci.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 missing=()
 need() {  # package, then a command or file whose absence means it is missing
@@ -21,13 +23,24 @@ need libpng-dev /usr/include/png.h
 need liblcms2-dev /usr/include/lcms2.h
 need libgtest-dev /usr/include/gtest/gtest.h
 need groff groff
+need chromium chromium
+need nodejs node
+need npm npm
 
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "setup: installing ${missing[*]}" >&2
-as_root=()
-if [ "$(id -u)" != 0 ]; then
-    command -v sudo >/dev/null || { echo "setup: run as root, or install: ${missing[*]}" >&2; exit 1; }
-    as_root=(sudo)
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup: installing ${missing[*]}" >&2
+    as_root=()
+    if [ "$(id -u)" != 0 ]; then
+        command -v sudo >/dev/null || { echo "setup: run as root, or install: ${missing[*]}" >&2; exit 1; }
+        as_root=(sudo)
+    fi
+    "${as_root[@]}" apt-get update -q
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-"${as_root[@]}" apt-get update -q
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# playwright-core, at the version package-lock.json pins, drives the
+# installed Chromium; it downloads no browser of its own.
+if [ ! -f tests/browser/node_modules/playwright-core/package.json ]; then
+    echo "setup: npm ci in tests/browser" >&2
+    (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
+fi

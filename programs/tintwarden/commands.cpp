@@ -56,6 +56,10 @@ ExitStatus run_command(const Options &options, const Console &console) {
         case Command::color: return flush_text(console, run_color(options, console));
         case Command::image: return run_image(options, console);
         case Command::sample: return run_sample(options, console);
+        case Command::simulate: return run_simulate(options, console);
+        case Command::score: return flush_text(console, run_score(options, console));
+        case Command::check: return flush_text(console, run_check(options, console));
+        case Command::report: return run_report(options, console);
     }
     return ExitStatus::usage;
 }

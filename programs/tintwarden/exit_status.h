@@ -16,12 +16,24 @@ enum class ExitStatus : int {
     // The command line was wrong: unknown command, filter or option, a
     // missing or bad argument.  Nothing was done.
     usage = 2,
+    // check: a viewer confuses a pair of the input's colours, and they were
+    // listed.  An answer rather than an error: failure and usage outrank it.
+    confused = 3,
 };
 
-// The worse of two statuses, so that one failure among many is not lost.
-constexpr ExitStatus worse(ExitStatus a, ExitStatus b) {
-    return static_cast<int>(a) >= static_cast<int>(b) ? a : b;
+// How bad a status is, from success up.
+constexpr int rank(ExitStatus status) {
+    switch (status) {
+        case ExitStatus::success: return 0;
+        case ExitStatus::confused: return 1;
+        case ExitStatus::failure: return 2;
+        case ExitStatus::usage: return 3;
+    }
+    return 3;
 }
+
+// The worse of two statuses, so that one failure among many is not lost.
+constexpr ExitStatus worse(ExitStatus a, ExitStatus b) { return rank(a) >= rank(b) ? a : b; }
 
 }  // namespace tintwarden::cli
 

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <stdio.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -7,13 +9,17 @@
 #include <optional>
 #include <set>
 
+#include "color_list.h"
 #include "filter_names.h"
 
 namespace tintwarden::cli {
 
 namespace {
 
-enum class Flag { help, version, json, strip, strength, jobs, max_pixels, level, output_dir };
+enum class Flag {
+    help, version, json, strip, strength, jobs, max_pixels, level, output_dir, model, severity,
+    colors, colors_file, distinct, confused, output
+};
 
 constexpr unsigned bit(Command command) { return 1U << static_cast<unsigned>(command); }
 constexpr unsigned kEveryCommand = ~0U;
@@ -26,23 +32,39 @@ struct OptionSpec {
     unsigned commands;  // where it applies
 };
 
-constexpr std::array<OptionSpec, 9> kOptionSpecs = {{
+constexpr unsigned kImageCommands = bit(Command::image) | bit(Command::simulate);
+constexpr unsigned kScoreCommands = bit(Command::score) | bit(Command::check) | bit(Command::report);
+
+constexpr std::array<OptionSpec, 16> kOptionSpecs = {{
     {Flag::help, "help", 'h', false, kEveryCommand},
     {Flag::version, "version", 0, false, kEveryCommand},
-    {Flag::json, "json", 0, false, bit(Command::color)},
-    {Flag::strip, "strip", 0, false, bit(Command::image)},
+    {Flag::json, "json", 0, false, bit(Command::color) | bit(Command::score)},
+    {Flag::strip, "strip", 0, false, kImageCommands},
     {Flag::strength, "strength", 0, true, bit(Command::image)},
-    {Flag::jobs, "jobs", 'j', true, bit(Command::image)},
-    {Flag::max_pixels, "max-pixels", 0, true, bit(Command::image)},
-    {Flag::level, "level", 0, true, bit(Command::image) | bit(Command::sample)},
-    {Flag::output_dir, "output-dir", 'o', true, bit(Command::image)},
+    {Flag::jobs, "jobs", 'j', true, kImageCommands},
+    {Flag::max_pixels, "max-pixels", 0, true, kImageCommands | kScoreCommands},
+    {Flag::level, "level", 0, true, kImageCommands | bit(Command::sample)},
+    {Flag::output_dir, "output-dir", 'o', true, kImageCommands},
+    {Flag::model, "model", 0, true, bit(Command::simulate) | kScoreCommands},
+    {Flag::severity, "severity", 0, true, bit(Command::simulate) | kScoreCommands},
+    {Flag::colors, "colors", 0, true, kScoreCommands},
+    {Flag::colors_file, "colors-file", 0, true, kScoreCommands},
+    {Flag::distinct, "distinct", 0, true, kScoreCommands},
+    {Flag::confused, "confused", 0, true, kScoreCommands},
+    // Shares its letter with --output-dir: which one -o is depends on the
+    // command.
+    {Flag::output, "output", 'o', true, bit(Command::report)},
 }};
 
-constexpr std::array<std::pair<std::string_view, Command>, 4> kCommandNames = {{
+constexpr std::array<std::pair<std::string_view, Command>, 8> kCommandNames = {{
     {"filters", Command::filters},
     {"color", Command::color},
     {"image", Command::image},
     {"sample", Command::sample},
+    {"simulate", Command::simulate},
+    {"score", Command::score},
+    {"check", Command::check},
+    {"report", Command::report},
 }};
 
 constexpr unsigned kMaxJobs = 1024;
@@ -59,11 +81,23 @@ std::optional<uint64_t> parse_count(std::string_view text, uint64_t low, uint64_
     return value;
 }
 
-std::optional<double> parse_strength(std::string_view text) {
+// A number from 0 to 1.
+std::optional<double> parse_fraction(std::string_view text) {
     double value = 0;
     const char *end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (error != std::errc() || stop != end || !(value >= 0.0 && value <= 1.0)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A colour difference: a finite number above 0.
+std::optional<double> parse_difference(std::string_view text) {
+    double value = 0;
+    const char *end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || !(value > 0.0 && value <= 1000.0)) {
         return std::nullopt;
     }
     return value;
@@ -83,7 +117,7 @@ std::string apply_option(const OptionSpec &spec, std::string_view value, Options
             options.output_dir = value;
             return "";
         case Flag::strength:
-            if (auto strength = parse_strength(value)) {
+            if (auto strength = parse_fraction(value)) {
                 options.strength = *strength;
                 return "";
             }
@@ -106,6 +140,39 @@ std::string apply_option(const OptionSpec &spec, std::string_view value, Options
                 return "";
             }
             return "--level takes a whole number from 0 to 9, not " + in_quotes(value);
+        case Flag::model:
+            if (auto model = sim::parse_model(value)) {
+                options.model = *model;
+                return "";
+            }
+            return "--model takes machado or brettel, not " + in_quotes(value);
+        case Flag::severity:
+            if (auto severity = parse_fraction(value)) {
+                options.severity = *severity;
+                return "";
+            }
+            return "--severity takes a number from 0 to 1, not " + in_quotes(value);
+        case Flag::colors: options.color_lists.emplace_back(value); return "";
+        case Flag::colors_file:
+            if (value.empty()) {
+                return "--colors-file needs a file name";
+            }
+            options.colors_file = value;
+            return "";
+        case Flag::distinct:
+        case Flag::confused:
+            if (auto difference = parse_difference(value)) {
+                (spec.flag == Flag::distinct ? options.distinct : options.confused) = *difference;
+                return "";
+            }
+            return "--" + std::string(spec.long_name) + " takes a number above 0 and at most 1000, not " +
+                   in_quotes(value);
+        case Flag::output:
+            if (value.empty()) {
+                return "--output needs a file name";
+            }
+            options.output = value;
+            return "";
     }
     return "";
 }
@@ -115,9 +182,89 @@ const OptionSpec *find_long(std::string_view name) {
     return found != kOptionSpecs.end() ? found : nullptr;
 }
 
-const OptionSpec *find_short(char name) {
-    const auto *found = std::ranges::find(kOptionSpecs, name, &OptionSpec::short_name);
-    return name != 0 && found != kOptionSpecs.end() ? found : nullptr;
+// The option of that letter for the command: of two that share a letter,
+// the one that applies to it, else the first.
+const OptionSpec *find_short(char name, Command command) {
+    const OptionSpec *first = nullptr;
+    for (const OptionSpec &spec : kOptionSpecs) {
+        if (name == 0 || spec.short_name != name) {
+            continue;
+        }
+        if ((spec.commands & bit(command)) != 0) {
+            return &spec;
+        }
+        first = first != nullptr ? first : &spec;
+    }
+    return first;
+}
+
+// The input of score, check and report: at most one image, or colours.
+std::string take_score_input(std::span<const std::string_view> operands, Options &options) {
+    const std::string name(command_name(options.command));
+    const bool listed = !options.color_lists.empty() || !options.colors_file.empty();
+    if (!options.color_lists.empty() && !options.colors_file.empty()) {
+        return "--colors and --colors-file cannot both be given";
+    }
+    if (operands.size() > 1 || (listed && !operands.empty())) {
+        return "'" + name + "' takes one input: an image, --colors or --colors-file";
+    }
+    if (!listed && operands.empty() && options.command != Command::report) {
+        return "'" + name + "' needs an image, --colors or --colors-file";
+    }
+    if (options.confused > options.distinct) {
+        std::array<char, 64> message{};
+        (void)snprintf(message.data(), message.size(), "--confused %g is above --distinct %g", options.confused,
+                       options.distinct);
+        return message.data();
+    }
+    std::vector<sim::Rgb8> colors;
+    std::string error;
+    const auto bad = std::ranges::find_if(options.color_lists, [&](const std::string &list) {
+        return !add_color_words(list, colors, error);
+    });
+    if (bad != options.color_lists.end() || (!options.color_lists.empty() && !check_color_count(colors, error))) {
+        return "--colors: " + error;
+    }
+    options.operands.assign(operands.begin(), operands.end());
+    if (options.command == Command::report && options.output.empty()) {
+        options.output = kDefaultReportName;
+    }
+    return "";
+}
+
+// The files of image and simulate after their first argument (named
+// first_argument in messages): IN OUT, or with -o DIR the inputs.
+std::string take_files(std::span<const std::string_view> operands, std::string_view first_argument,
+                       Options &options) {
+    const std::string name(command_name(options.command));
+    if (options.output_dir.empty()) {
+        if (operands.size() != 2) {
+            return "'" + name + "' takes an input and an output file, or -o DIR and input files";
+        }
+        options.operands = {std::string(operands[0])};
+        options.output = operands[1];
+        return "";
+    }
+    if (operands.empty()) {
+        return "'" + name + "' needs at least one input file";
+    }
+    std::set<std::filesystem::path> names;
+    for (std::string_view input : operands) {
+        const std::filesystem::path file = std::filesystem::path(input).filename();
+        if (input == "-") {
+            return "standard input needs an output file name; use '" + name + " " + std::string(first_argument) +
+                   " - OUT'";
+        }
+        if (file.empty() || file == "." || file == "..") {
+            return in_quotes(input) + " names no file";
+        }
+        if (!names.insert(file).second) {
+            return "two inputs named " + in_quotes(file.string()) + " would both be written to " +
+                   in_quotes(options.output_dir);
+        }
+        options.operands.emplace_back(input);
+    }
+    return "";
 }
 
 // Checks the number of arguments for the command and files them away;
@@ -134,6 +281,20 @@ std::string take_operands(std::span<const std::string_view> operands, Options &o
         options.output = operands[0];
         return "";
     }
+    if ((bit(options.command) & kScoreCommands) != 0) {
+        return take_score_input(operands, options);
+    }
+    if (options.command == Command::simulate) {
+        if (operands.empty()) {
+            return "'simulate' needs a type: protan, deutan or tritan";
+        }
+        const std::optional<sim::Viewer> viewer = sim::parse_viewer(operands[0]);
+        if (!viewer) {
+            return "unknown type " + in_quotes(operands[0]) + " (protan, deutan or tritan)";
+        }
+        options.viewer = *viewer;
+        return take_files(operands.subspan(1), "TYPE", options);
+    }
     if (operands.empty()) {
         return "'" + name + "' needs a filter";
     }
@@ -147,38 +308,36 @@ std::string take_operands(std::span<const std::string_view> operands, Options &o
         options.operands.assign(operands.begin(), operands.end());
         return "";
     }
-    if (options.output_dir.empty()) {
-        if (operands.size() != 2) {
-            return "'image' takes an input and an output file, or -o DIR and input files";
-        }
-        options.operands = {std::string(operands[0])};
-        options.output = operands[1];
-        return "";
-    }
-    if (operands.empty()) {
-        return "'image' needs at least one input file";
-    }
-    std::set<std::filesystem::path> names;
-    for (std::string_view input : operands) {
-        const std::filesystem::path file = std::filesystem::path(input).filename();
-        if (input == "-") {
-            return "standard input needs an output file name; use 'image FILTER - OUT'";
-        }
-        if (file.empty() || file == "." || file == "..") {
-            return in_quotes(input) + " names no file";
-        }
-        if (!names.insert(file).second) {
-            return "two inputs named " + in_quotes(file.string()) + " would both be written to " +
-                   in_quotes(options.output_dir);
-        }
-        options.operands.emplace_back(input);
-    }
-    return "";
+    return take_files(operands, "FILTER", options);
 }
 
 Command find_command(std::string_view name) {
     const auto *const found = std::ranges::find_if(kCommandNames, [name](const auto &entry) { return entry.first == name; });
     return found != kCommandNames.end() ? found->second : Command::none;
+}
+
+// The command named on a command line: its first argument that is neither
+// an option nor an option's value.  Options that share a letter all take a
+// value or all take none, so which one a letter is does not matter here.
+Command command_of(std::span<const std::string_view> args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--") {
+            return i + 1 < args.size() ? find_command(args[i + 1]) : Command::none;
+        }
+        if (arg.size() < 2 || arg[0] != '-') {
+            return find_command(arg);
+        }
+        const bool long_option = arg[1] == '-';
+        const size_t equals = arg.find('=');
+        const OptionSpec *spec = long_option ? find_long(arg.substr(2, equals == std::string_view::npos ? equals : equals - 2))
+                                             : find_short(arg[1], Command::none);
+        const bool attached = long_option ? equals != std::string_view::npos : arg.size() > 2;
+        if (spec != nullptr && spec->takes_value && !attached) {
+            ++i;
+        }
+    }
+    return Command::none;
 }
 
 }  // namespace
@@ -198,6 +357,7 @@ ParsedOptions parse_options(std::span<const std::string_view> args) {
     std::vector<std::string_view> operands;
     std::vector<const OptionSpec *> given;
     bool options_ended = false;
+    const Command command = command_of(args);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (options_ended || arg.size() < 2 || arg[0] != '-') {
@@ -222,7 +382,7 @@ ParsedOptions parse_options(std::span<const std::string_view> args) {
                 attached = arg.substr(equals + 1);
             }
         } else {
-            spec = find_short(arg[1]);
+            spec = find_short(arg[1], command);
             if (arg.size() > 2) {
                 attached = arg.substr(2);
             }
@@ -317,6 +477,95 @@ std::string_view help_text(Command command) {
                    "swatches above a sweep across the RGB cube.\n"
                    "\n"
                    "  --level N    zlib compression level, 0 to 9 (default 2)\n";
+        case Command::simulate:
+            return "Usage: tintwarden simulate TYPE IN.png OUT.png [OPTION...]\n"
+                   "       tintwarden simulate TYPE -o DIR IN.png... [OPTION...]\n"
+                   "Shows PNG images as a viewer with deficient colour vision sees them.  TYPE\n"
+                   "is protan, deutan or tritan (or protanopia, deuteranopia, tritanopia): the\n"
+                   "red, green or blue cones missing at severity 1, shifted below it.  Images of\n"
+                   "every colour type and bit depth are read; palette images are simulated\n"
+                   "through their palette, grey images and alpha are kept as they are.  An\n"
+                   "image whose chunks say it is not sRGB (an ICC profile, or gAMA and cHRM\n"
+                   "other than sRGB's) is converted to sRGB first and written marked as sRGB.\n"
+                   "OUT may be IN; '-' reads standard input or writes standard output.  An\n"
+                   "output is written whole or not at all.\n"
+                   "\n"
+                   "  --model M             machado (default): Machado, Oliveira & Fernandes 2009;\n"
+                   "                        brettel: Vienot 1999 (protan, deutan), Brettel 1997\n"
+                   "                        (tritan)\n"
+                   "  --severity S          0 (normal vision) to 1 (the default, no such cones)\n"
+                   "  -o, --output-dir DIR  write each output to DIR under its input's name\n"
+                   "  -j, --jobs N          simulate N files at once (default: one per core)\n"
+                   "  --strip               keep only the chunks that say how to read the colours\n"
+                   "  --max-pixels N        refuse images of more than N pixels (default 268435456)\n"
+                   "  --level N             zlib compression level, 0 to 9 (default 2)\n";
+        case Command::score:
+            return "Usage: tintwarden score IN.png [OPTION...]\n"
+                   "       tintwarden score --colors LIST | --colors-file FILE [OPTION...]\n"
+                   "Scores every filter for protan, deutan and tritan viewers on the main colours\n"
+                   "of a PNG image (its 64 most frequent, each channel cut to 4 bits; fully\n"
+                   "transparent pixels left out) or on a list of colours.  A pair of colours is\n"
+                   "confused when normal vision tells it apart but a viewer, as simulated, does\n"
+                   "not.  A filter's gain is the share of those pairs (by how much of the image\n"
+                   "they cover) that the viewer tells apart after it, below 0 when it confuses\n"
+                   "more than it separates; its cost is how far it moves the colours (mean\n"
+                   "CIEDE2000); merged counts the distinct pairs it makes alike in normal vision.\n"
+                   "\n"
+                   "Prints a table of the nine filters and the daltonization reference, the\n"
+                   "filter recommended for each viewer (none when no filter helps without\n"
+                   "merging) and each viewer's confused pairs, worst first.\n"
+                   "\n"
+                   "  --json              one JSON document instead of the table\n"
+                   "  --colors LIST       the colours to score instead of an image, as 'tintwarden\n"
+                   "                      color' reads them ('#e69f00,#56b4e9,...'), 0 to 255\n"
+                   "  --colors-file FILE  the colours from a file, any number a line ('-' reads\n"
+                   "                      standard input)\n"
+                   "  --model M           machado (default) or brettel\n"
+                   "  --severity S        0 (normal vision) to 1 (the default)\n"
+                   "  --distinct D        a pair is distinct from CIEDE2000 D in normal vision\n"
+                   "                      (default 10)\n"
+                   "  --confused C        and confused below C as simulated (default 5)\n"
+                   "  --max-pixels N      refuse images of more than N pixels (default 268435456)\n";
+        case Command::check:
+            return "Usage: tintwarden check IN.png [OPTION...]\n"
+                   "       tintwarden check --colors LIST | --colors-file FILE [OPTION...]\n"
+                   "Lists, for protan, deutan and tritan viewers, the pairs of colours of a PNG\n"
+                   "image or a list that normal vision tells apart and the viewer confuses, as\n"
+                   "'tintwarden score' finds them.  Exits with status 3 when any pair is\n"
+                   "confused, 0 when none is.\n"
+                   "\n"
+                   "  --colors LIST       the colours to score instead of an image, as 'tintwarden\n"
+                   "                      color' reads them ('#e69f00,#56b4e9,...'), 0 to 255\n"
+                   "  --colors-file FILE  the colours from a file, any number a line ('-' reads\n"
+                   "                      standard input)\n"
+                   "  --model M           machado (default) or brettel\n"
+                   "  --severity S        0 (normal vision) to 1 (the default)\n"
+                   "  --distinct D        a pair is distinct from CIEDE2000 D in normal vision\n"
+                   "                      (default 10)\n"
+                   "  --confused C        and confused below C as simulated (default 5)\n"
+                   "  --max-pixels N      refuse images of more than N pixels (default 268435456)\n";
+        case Command::report:
+            return "Usage: tintwarden report [IN.png | --colors LIST | --colors-file FILE]\n"
+                   "                         [-o PAGE.html] [OPTION...]\n"
+                   "Writes one HTML page that shows the input through every filter and the\n"
+                   "daltonization reference, each as normal vision and as protan, deutan and\n"
+                   "tritan viewers see it, with the scores of 'tintwarden score'.  Images are\n"
+                   "shown at most 512 pixels on a side; colours as swatches.  Without an input,\n"
+                   "the sample image of 'tintwarden sample'.  Prints the page's path and the\n"
+                   "filter recommended for each viewer.\n"
+                   "\n"
+                   "  -o, --output PAGE   write the page to PAGE (default tintwarden-report.html;\n"
+                   "                      '-' writes standard output), whole or not at all\n"
+                   "  --colors LIST       the colours to score instead of an image, as 'tintwarden\n"
+                   "                      color' reads them ('#e69f00,#56b4e9,...'), 0 to 255\n"
+                   "  --colors-file FILE  the colours from a file, any number a line ('-' reads\n"
+                   "                      standard input)\n"
+                   "  --model M           machado (default) or brettel\n"
+                   "  --severity S        0 (normal vision) to 1 (the default)\n"
+                   "  --distinct D        a pair is distinct from CIEDE2000 D in normal vision\n"
+                   "                      (default 10)\n"
+                   "  --confused C        and confused below C as simulated (default 5)\n"
+                   "  --max-pixels N      refuse images of more than N pixels (default 268435456)\n";
     }
     return "Usage: tintwarden COMMAND [ARGUMENT...] [OPTION...]\n"
            "Recolours colours so that they are easier to tell apart for viewers with\n"
@@ -328,6 +577,10 @@ std::string_view help_text(Command command) {
            "  image FILTER IN.png OUT.png    recolour a PNG image\n"
            "  image FILTER -o DIR IN.png...  recolour PNG images into DIR\n"
            "  sample OUT.png                 write a sample image to try the filters on\n"
+           "  simulate TYPE IN.png OUT.png   simulate deficient colour vision on a PNG image\n"
+           "  score IN.png | --colors LIST   score the filters for each kind of viewer\n"
+           "  check IN.png | --colors LIST   list the confused colours; status 3 if any\n"
+           "  report [IN.png] [-o PAGE]      a page of every filter as each viewer sees it\n"
            "\n"
            "A FILTER is a name from 'tintwarden filters' or its code, 0 to 8.\n"
            "Options may stand anywhere; '--' ends them.\n"

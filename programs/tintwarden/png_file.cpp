@@ -277,7 +277,12 @@ void PngReader::collect_chunks(bool after_image_data) {
     png_unknown_chunkp chunks = nullptr;
     const int count = png_get_unknown_chunks(png_, info_, &chunks);
     for (int i = 0; i < count; ++i) {
-        const ChunkPlace place = place_of(chunks[i].location);
+        ChunkPlace place = place_of(chunks[i].location);
+        // libpng counts a PLTE it ignored (in a grey image) as read; the
+        // output has none, and the chunks after it stand before it.
+        if (place == ChunkPlace::before_image_data && image_.palette.empty()) {
+            place = ChunkPlace::before_palette;
+        }
         if ((place == ChunkPlace::after_image_data) == after_image_data && is_copied(chunks[i].name)) {
             PngChunk &chunk = image_.chunks.emplace_back();
             memcpy(chunk.name.data(), chunks[i].name, chunk.name.size());

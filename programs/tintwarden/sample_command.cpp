@@ -7,17 +7,18 @@
 #include "commands.h"
 #include "output_file.h"
 #include "png_file.h"
+#include "sample_image.h"
 
 namespace tintwarden::cli {
 
 namespace {
 
-constexpr uint32_t kWidth = 512;
+constexpr uint32_t kWidth = kSampleWidth;
 constexpr uint32_t kSwatchSide = 64;
 constexpr uint32_t kSwatchRows = 4;
 constexpr uint32_t kSwatchBorder = 3;
 constexpr uint32_t kSweepHeight = 256;
-constexpr uint32_t kHeight = kSwatchRows * kSwatchSide + kSweepHeight;
+static_assert(kSwatchRows * kSwatchSide + kSweepHeight == kSampleHeight);
 constexpr uint32_t kSweepTileHeight = kSweepHeight / 2;
 constexpr uint8_t kBorderGrey = 32;
 
@@ -62,7 +63,7 @@ void sweep_row(uint32_t y, uint8_t *row) {
 bool write_sample(const OutputFile &output, const Options &options, std::string &error) {
     PngImage image;
     image.width = kWidth;
-    image.height = kHeight;
+    image.height = kSampleHeight;
     image.bit_depth = 8;
     image.color_type = PngColorType::rgb;
     // The values are sRGB; rendering intent 0 (perceptual).
@@ -74,12 +75,8 @@ bool write_sample(const OutputFile &output, const Options &options, std::string 
         return false;
     }
     std::vector<uint8_t> row(size_t{3} * kWidth);
-    for (uint32_t y = 0; y < kHeight; ++y) {
-        if (y < kSwatchRows * kSwatchSide) {
-            swatch_row(y, row.data());
-        } else {
-            sweep_row(y - kSwatchRows * kSwatchSide, row.data());
-        }
+    for (uint32_t y = 0; y < kSampleHeight; ++y) {
+        sample_row(y, row.data());
         if (!writer.write_row(row.data())) {
             error = writer.error();
             return false;
@@ -93,6 +90,14 @@ bool write_sample(const OutputFile &output, const Options &options, std::string 
 }
 
 }  // namespace
+
+void sample_row(uint32_t y, uint8_t *row) {
+    if (y < kSwatchRows * kSwatchSide) {
+        swatch_row(y, row);
+    } else {
+        sweep_row(y - kSwatchRows * kSwatchSide, row);
+    }
+}
 
 ExitStatus run_sample(const Options &options, const Console &console) {
     OutputFile output(options.output, console.out);

@@ -8,12 +8,18 @@
 // - recoloured by the image command in-process, standard input and output
 //   in memory: keeping the safe chunks at full strength with a filter
 //   chosen from the input, keeping only the colour chunks at strength 0.
+// It is also simulated by the simulate command, for a type and model chosen
+// from the input, which reads its colour chunks: an embedded profile
+// inflated and handed to Little CMS, gAMA and cHRM.
 // Whatever the bytes, nothing may crash, leak, hang or trip a sanitizer.
-// A file that PngReader reads whole must pass through the command, and one
-// it refuses must fail naming standard input and nothing else.  The
+// A file that PngReader reads whole must pass through the image command,
+// and one it refuses must fail naming standard input and nothing else.  The
 // command's output must read back whole as the same image, not interlaced,
 // with the chunks of the policy in their places; at strength 0 with the
-// same palette, pixels and chunk bytes.
+// same palette, pixels and chunk bytes.  simulate may refuse a file that
+// PngReader reads, for its colour chunks, with one message and no output;
+// what it writes must read back as the same kind of image, grey images
+// with the same pixels.
 //
 // A saved crash input is the file before mending: run it through this
 // harness (the replay binary takes files) rather than the command.
@@ -157,19 +163,20 @@ struct Run {
     std::string err;
 };
 
-// The image command from standard input to standard output, in memory.
-Run run_image(std::vector<uint8_t> &bytes, bool strip, double strength, uint32_t filter, int level) {
+// Options for a command from standard input to standard output.
+tintwarden::cli::Options piped(tintwarden::cli::Command command, int level) {
     tintwarden::cli::Options options;
-    options.command = tintwarden::cli::Command::image;
-    options.filter = filter;
+    options.command = command;
     options.operands = {"-"};
     options.output = "-";
-    options.strip = strip;
-    options.strength = strength;
     options.jobs = 1;
     options.max_pixels = kMaxPixels;
     options.level = level;
+    return options;
+}
 
+// A command from standard input to standard output, in memory.
+Run run_piped(std::vector<uint8_t> &bytes, const tintwarden::cli::Options &options) {
     char *out = nullptr;
     size_t out_size = 0;
     char *err = nullptr;
@@ -178,7 +185,7 @@ Run run_image(std::vector<uint8_t> &bytes, bool strip, double strength, uint32_t
                                            open_memstream(&err, &err_size)};
     expect(console.in != nullptr && console.out != nullptr && console.err != nullptr, "cannot open the streams");
     Run run;
-    run.status = tintwarden::cli::run_image(options, console);
+    run.status = tintwarden::cli::run_command(options, console);
     (void)fclose(console.in);
     (void)fclose(console.out);
     (void)fclose(console.err);
@@ -187,6 +194,14 @@ Run run_image(std::vector<uint8_t> &bytes, bool strip, double strength, uint32_t
     free(out);
     free(err);
     return run;
+}
+
+Run run_image(std::vector<uint8_t> &bytes, bool strip, double strength, uint32_t filter, int level) {
+    tintwarden::cli::Options options = piped(tintwarden::cli::Command::image, level);
+    options.filter = filter;
+    options.strip = strip;
+    options.strength = strength;
+    return run_piped(bytes, options);
 }
 
 std::string chunk_name(const PngChunk &chunk) { return std::string(chunk.name.data(), chunk.name.size()); }
@@ -249,6 +264,56 @@ void check_run(std::vector<uint8_t> &input, const std::optional<Decoded> &want, 
     }
 }
 
+// Whether err is lines about standard input, warnings but for the last
+// when failed, which says why.
+bool warnings_then(const std::string &err, bool failed) {
+    const std::string prefix = "tintwarden: standard input: ";
+    size_t warnings = 0;
+    size_t lines = 0;
+    for (size_t at = 0; at < err.size(); ++lines) {
+        const size_t end = err.find('\n', at);
+        if (end == std::string::npos || err.compare(at, prefix.size(), prefix) != 0) {
+            return false;
+        }
+        warnings += err.compare(at + prefix.size(), 9, "warning: ") == 0 ? 1 : 0;
+        at = end + 1;
+    }
+    return failed ? lines > 0 && warnings == lines - 1 : warnings == lines;
+}
+
+// The simulate command on the file as PngReader decoded it.
+void check_simulate(std::vector<uint8_t> &input, const std::optional<Decoded> &want, uint32_t choice) {
+    tintwarden::cli::Options options = piped(tintwarden::cli::Command::simulate, 1);
+    options.viewer = tintwarden::sim::kViewers[choice % tintwarden::sim::kViewers.size()];
+    options.model = (choice / 3) % 2 == 0 ? tintwarden::sim::Model::machado : tintwarden::sim::Model::brettel;
+    const Run run = run_piped(input, options);
+    if (!want) {
+        expect(run.status == ExitStatus::failure && warnings_then(run.err, true),
+               "the messages of a file simulate refused", run.err);
+        return;
+    }
+    if (run.status != ExitStatus::success) {
+        // Refused for its colour chunks, before anything was written.
+        expect(run.status == ExitStatus::failure && warnings_then(run.err, true) && run.out.empty(),
+               "simulate failed on a file PngReader reads other than with a message and no output", run.err);
+        return;
+    }
+    expect(warnings_then(run.err, false), "simulate said more than warnings", run.err);
+
+    std::vector<uint8_t> output(run.out.begin(), run.out.end());
+    const std::optional<Decoded> got = decode(output, ChunkPolicy::keep_safe);
+    expect(got.has_value(), "simulate's output does not read back");
+    const PngImage &a = want->image;
+    const PngImage &b = got->image;
+    expect(a.width == b.width && a.height == b.height && a.bit_depth == b.bit_depth && a.color_type == b.color_type &&
+               !b.interlaced && a.palette.size() == b.palette.size() && a.palette_alpha == b.palette_alpha &&
+               want->row_bytes == got->row_bytes,
+           "simulate wrote another kind of image");
+    const bool grey = a.color_type == tintwarden::cli::PngColorType::grey ||
+                      a.color_type == tintwarden::cli::PngColorType::grey_alpha;
+    expect(!grey || want->pixels == got->pixels, "simulate changed a grey image");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -263,5 +328,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     expect(safe.has_value() == colours.has_value(), "the chunk policy decides whether a file reads");
     check_run(input, safe, false, 1.0, filter, 1);
     check_run(input, colours, true, 0.0, filter, 0);
+    check_simulate(input, safe, sum / 7);
     return 0;
 }

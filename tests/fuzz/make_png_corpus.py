@@ -93,6 +93,30 @@ def png(width, height, color_type, bit_depth, pixel, interlaced=False, before=()
     return out + chunk("IEND")
 
 
+def icc_profile(gamma):
+    """A small ICC version 2 display profile: the sRGB primaries adapted to
+    D50 as colorants, and the curve v^gamma for every channel."""
+    def s15(*values):
+        return b"".join(struct.pack(">i", round(v * 65536)) for v in values)
+
+    def xyz(x, y, z):
+        return b"XYZ \0\0\0\0" + s15(x, y, z)
+
+    curve = b"curv\0\0\0\0" + struct.pack(">IH", 1, round(gamma * 256)) + b"\0\0"
+    tags = [(b"wtpt", xyz(0.9642, 1.0, 0.8249)), (b"rXYZ", xyz(0.4361, 0.2225, 0.0139)),
+            (b"gXYZ", xyz(0.3851, 0.7169, 0.0971)), (b"bXYZ", xyz(0.1431, 0.0606, 0.7141)),
+            (b"rTRC", curve), (b"gTRC", curve), (b"bTRC", curve)]
+    table, data = b"", b""
+    offset = 128 + 4 + 12 * len(tags)
+    for name, body in tags:
+        table += name + struct.pack(">II", offset + len(data), len(body))
+        data += body
+    size = offset + len(data)
+    header = (struct.pack(">IIIIII", size, 0, 0x02100000, 0x6D6E7472, 0x52474220, 0x58595A20) + bytes(12) + b"acsp"
+              + bytes(24) + struct.pack(">I", 0) + s15(0.9642, 1.0, 0.8249) + bytes(48))
+    return header + struct.pack(">I", len(tags)) + table + data
+
+
 def seeds():
     def text(keyword, words):
         return keyword.encode() + b"\0" + words.encode()
@@ -119,6 +143,8 @@ def seeds():
         2, 2, 2, 16, lambda x, y: [x * 65535, y * 65535, 30000], interlaced=False,
         before=[("cHRM", struct.pack(">8I", 31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000))],
         after_palette=[("bKGD", struct.pack(">HHH", 65535, 0, 4660))], idat_parts=3)
+    yield "rgb8_iccp_gamma18.png", png(
+        3, 2, 2, 8, lambda x, y: [x * 120, y * 200, 90], before=[("iCCP", b"gamma 1.8\0\0" + zlib.compress(icc_profile(1.8)))])
     yield "grey_alpha8_interlaced.png", png(3, 3, 4, 8, lambda x, y: [x * 100, y * 120], interlaced=True)
     yield "rgb8_suggested_palette_private.png", png(
         3, 1, 2, 8, lambda x, y: [x * 80, 200, 10], palette=[10, 20, 30, 200, 100, 0],

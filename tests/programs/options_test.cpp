@@ -46,6 +46,28 @@ TEST(Options, DoubleDashEndsThem) {
     EXPECT_EQ(options.output, "--out.png");
 }
 
+TEST(Options, SimulateTakesATypeAndTheImageOptions) {
+    const Options options = parsed({"simulate", "--severity=0.25", "deuteranopia", "-o", "out", "a.png", "--model",
+                                    "brettel", "-j2", "--strip", "--level", "4", "--max-pixels=99"});
+    EXPECT_EQ(options.command, Command::simulate);
+    EXPECT_EQ(options.viewer, tintwarden::sim::Viewer::deutan);
+    EXPECT_EQ(options.model, tintwarden::sim::Model::brettel);
+    EXPECT_EQ(options.severity, 0.25);
+    EXPECT_EQ(options.output_dir, "out");
+    EXPECT_EQ(options.operands, std::vector<std::string>{"a.png"});
+    EXPECT_EQ(options.jobs, 2U);
+    EXPECT_TRUE(options.strip);
+    EXPECT_EQ(options.level, 4);
+    EXPECT_EQ(options.max_pixels, 99U);
+
+    const Options defaults = parsed({"simulate", "tritan", "-", "-"});
+    EXPECT_EQ(defaults.viewer, tintwarden::sim::Viewer::tritan);
+    EXPECT_EQ(defaults.model, tintwarden::sim::Model::machado);
+    EXPECT_EQ(defaults.severity, 1.0);
+    EXPECT_EQ(defaults.operands, std::vector<std::string>{"-"});
+    EXPECT_EQ(defaults.output, "-");
+}
+
 TEST(Options, HelpNeedsNoOtherArguments) {
     EXPECT_TRUE(parsed({"image", "--help"}).help);
     EXPECT_EQ(parsed({"-h", "color"}).command, Command::color);
@@ -103,6 +125,80 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"image", "1", "a", "b", "--max-pixels", "-5"},
                   "--max-pixels takes a whole number above 0, not '-5'", "image"},
         UsageCase{{"sample", "--level", "10", "s.png"}, "--level takes a whole number from 0 to 9, not '10'", "sample"},
-        UsageCase{{"sample"}, "'sample' takes one argument, the output file", "sample"}));
+        UsageCase{{"sample"}, "'sample' takes one argument, the output file", "sample"},
+        UsageCase{{"simulate"}, "'simulate' needs a type: protan, deutan or tritan", "simulate"},
+        UsageCase{{"simulate", "Protan", "a", "b"}, "unknown type 'Protan' (protan, deutan or tritan)", "simulate"},
+        UsageCase{{"simulate", "protan", "a.png"},
+                  "'simulate' takes an input and an output file, or -o DIR and input files", "simulate"},
+        UsageCase{{"simulate", "protan", "-o", "out", "-"},
+                  "standard input needs an output file name; use 'simulate TYPE - OUT'", "simulate"},
+        UsageCase{{"simulate", "protan", "a", "b", "--severity", "2"},
+                  "--severity takes a number from 0 to 1, not '2'", "simulate"},
+        UsageCase{{"simulate", "protan", "a", "b", "--model", "foo"}, "--model takes machado or brettel, not 'foo'",
+                  "simulate"},
+        UsageCase{{"simulate", "deutan", "a", "b", "--strength", "0.5"},
+                  "option --strength does not apply to 'simulate'", "simulate"},
+        UsageCase{{"image", "1", "a", "b", "--model", "brettel"}, "option --model does not apply to 'image'",
+                  "image"},
+        UsageCase{{"score"}, "'score' needs an image, --colors or --colors-file", "score"},
+        UsageCase{{"check", "a.png", "b.png"}, "'check' takes one input: an image, --colors or --colors-file", "check"},
+        UsageCase{{"report", "a.png", "--colors", "#fff"},
+                  "'report' takes one input: an image, --colors or --colors-file", "report"},
+        UsageCase{{"score", "--colors", "#fff", "--colors-file", "c.txt"},
+                  "--colors and --colors-file cannot both be given", "score"},
+        UsageCase{{"score", "--colors", "#fff teal"}, "--colors: 'teal' is not a colour", "score"},
+        UsageCase{{"check", "--colors=300,0,0"}, "--colors: '300,0,0' has a channel above 255", "check"},
+        UsageCase{{"score", "--colors", ", "}, "--colors: no colours given", "score"},
+        UsageCase{{"score", "--colors-file="}, "--colors-file needs a file name", "score"},
+        UsageCase{{"check", "a.png", "--distinct", "0"}, "--distinct takes a number above 0 and at most 1000, not '0'",
+                  "check"},
+        UsageCase{{"check", "a.png", "--confused=inf"}, "--confused takes a number above 0 and at most 1000, not 'inf'",
+                  "check"},
+        UsageCase{{"score", "a.png", "--confused", "12"}, "--confused 12 is above --distinct 10", "score"},
+        UsageCase{{"report", "--severity", "-0.5"}, "--severity takes a number from 0 to 1, not '-0.5'", "report"},
+        UsageCase{{"check", "--json", "a.png"}, "option --json does not apply to 'check'", "check"},
+        UsageCase{{"report", "-o"}, "option --output needs a value", "report"},
+        UsageCase{{"report", "-o", ""}, "--output needs a file name", "report"},
+        UsageCase{{"image", "1", "a", "b", "--output", "x"}, "option --output does not apply to 'image'", "image"},
+        UsageCase{{"score", "a.png", "--strip"}, "option --strip does not apply to 'score'", "score"}));
+
+TEST(Options, ScoringCommandsTakeOneInputAndReportAPage) {
+    const Options score = parsed({"--model", "brettel", "score", "--severity=0.5", "a.png", "--distinct", "20",
+                                  "--confused=7.5", "--json", "--max-pixels", "99"});
+    EXPECT_EQ(score.command, Command::score);
+    EXPECT_EQ(score.operands, std::vector<std::string>{"a.png"});
+    EXPECT_EQ(score.model, tintwarden::sim::Model::brettel);
+    EXPECT_EQ(score.severity, 0.5);
+    EXPECT_EQ(score.distinct, 20.0);
+    EXPECT_EQ(score.confused, 7.5);
+    EXPECT_TRUE(score.json);
+    EXPECT_EQ(score.max_pixels, 99U);
+
+    const Options check = parsed({"check", "--colors", "#fff", "--colors", "0,0,0"});
+    EXPECT_EQ(check.color_lists, (std::vector<std::string>{"#fff", "0,0,0"}));
+    EXPECT_TRUE(check.operands.empty());
+    EXPECT_EQ(check.distinct, 10.0);
+    EXPECT_EQ(check.confused, 5.0);
+
+    const Options report = parsed({"report"});
+    EXPECT_TRUE(report.operands.empty());
+    EXPECT_EQ(report.output, "tintwarden-report.html");
+    EXPECT_EQ(parsed({"report", "--colors-file", "-", "--output=-"}).colors_file, "-");
+}
+
+TEST(Options, ShortOptionsSharingALetterFollowTheCommand) {
+    // -o is report's --output and image's --output-dir, wherever it stands.
+    const Options report = parsed({"-o", "page.html", "report", "a.png"});
+    EXPECT_EQ(report.output, "page.html");
+    EXPECT_EQ(report.output_dir, "");
+    EXPECT_EQ(parsed({"report", "-opage.html"}).output, "page.html");
+    const Options image = parsed({"-o", "out", "--level", "3", "image", "1", "a.png"});
+    EXPECT_EQ(image.output_dir, "out");
+    EXPECT_EQ(image.operands, std::vector<std::string>{"a.png"});
+    // An option's value is not taken for the command.
+    const Options named = parsed({"-o", "image", "report"});
+    EXPECT_EQ(named.command, Command::report);
+    EXPECT_EQ(named.output, "image");
+}
 
 }  // namespace

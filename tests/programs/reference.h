@@ -1,5 +1,6 @@
-// What the command should make of an image, computed with the library's
-// own record call, tintwarden_filter, one colour at a time.
+// What the image commands should make of an image: for image, computed
+// with the library's own record call, tintwarden_filter, one colour at a
+// time; for any command, from what it does to one colour.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "png_fixture.h"
 
@@ -48,24 +50,18 @@ inline uint16_t mixed(uint16_t original, uint16_t filtered, double strength) {
     return static_cast<uint16_t>(floor(original + strength * (filtered - original) + 0.5));
 }
 
-// The output the command should write for input: the same image, not
-// interlaced, recoloured through its palette or its pixels; an RGB image
-// with a transparent colour becomes RGBA.
-inline fixture::Image expected_output(const fixture::Image &input, uint32_t code, double strength = 1.0) {
-    const ReferenceFilter filter(code);
+// The output an image command should write for input when it changes each
+// colour as colour(rgb, bit depth) does: the same image, not interlaced,
+// changed through its palette (as 8-bit colours) or its pixels, grey
+// images as they are; an RGB image with a transparent colour becomes RGBA.
+template <class Colour>
+fixture::Image expected_image(const fixture::Image &input, Colour &&colour) {
     fixture::Image out = input;
     out.interlaced = false;
     out.chunks.clear();
-    auto recolor = [&](std::array<uint16_t, 3> rgb, int depth) {
-        const std::array<uint16_t, 3> filtered = filter(rgb, depth);
-        for (size_t c = 0; c < 3; ++c) {
-            rgb[c] = mixed(rgb[c], filtered[c], strength);
-        }
-        return rgb;
-    };
     if (input.color_type == fixture::kPalette) {
         for (size_t i = 0; i + 2 < out.palette.size(); i += 3) {
-            const auto rgb = recolor({out.palette[i], out.palette[i + 1], out.palette[i + 2]}, 8);
+            const auto rgb = colour({out.palette[i], out.palette[i + 1], out.palette[i + 2]}, 8);
             for (size_t c = 0; c < 3; ++c) {
                 out.palette[i + c] = static_cast<uint8_t>(rgb[c]);
             }
@@ -81,7 +77,7 @@ inline fixture::Image expected_output(const fixture::Image &input, uint32_t code
     out.samples.clear();
     for (size_t at = 0; at < input.samples.size(); at += channels) {
         const std::array<uint16_t, 3> rgb{input.samples[at], input.samples[at + 1], input.samples[at + 2]};
-        const auto result = recolor(rgb, input.bit_depth);
+        const auto result = colour(rgb, input.bit_depth);
         out.samples.insert(out.samples.end(), result.begin(), result.end());
         if (channels == 4) {
             out.samples.push_back(input.samples[at + 3]);
@@ -98,22 +94,44 @@ inline fixture::Image expected_output(const fixture::Image &input, uint32_t code
     return out;
 }
 
-inline void expect_same_image(const fixture::Image &actual, const fixture::Image &expected) {
-    EXPECT_EQ(actual.width, expected.width);
-    EXPECT_EQ(actual.height, expected.height);
-    EXPECT_EQ(actual.bit_depth, expected.bit_depth);
-    EXPECT_EQ(actual.color_type, expected.color_type);
-    EXPECT_EQ(actual.interlaced, expected.interlaced);
-    EXPECT_EQ(actual.palette, expected.palette);
-    EXPECT_EQ(actual.palette_alpha, expected.palette_alpha);
-    EXPECT_EQ(actual.transparent, expected.transparent);
-    ASSERT_EQ(actual.samples.size(), expected.samples.size());
-    const size_t channels = static_cast<size_t>(expected.channels());
-    for (size_t i = 0; i < expected.samples.size(); ++i) {
-        if (actual.samples[i] != expected.samples[i]) {
-            ADD_FAILURE() << "pixel " << i / channels << " channel " << i % channels << ": "
-                          << actual.samples[i] << ", expected " << expected.samples[i];
-            return;
+// What tintwarden image should write for input: recoloured by the filter
+// of that code, mixed with the original at strength.
+inline fixture::Image expected_output(const fixture::Image &input, uint32_t code, double strength = 1.0) {
+    const ReferenceFilter filter(code);
+    return expected_image(input, [&filter, strength](std::array<uint16_t, 3> rgb, int depth) {
+        const std::array<uint16_t, 3> filtered = filter(rgb, depth);
+        for (size_t c = 0; c < 3; ++c) {
+            rgb[c] = mixed(rgb[c], filtered[c], strength);
         }
-    }
+        return rgb;
+    });
+}
+
+// The same kind of image as low and high, each palette entry and sample
+// from low's value to high's (alpha and indices, equal in both, exactly).
+inline void expect_image_between(const fixture::Image &actual, const fixture::Image &low, const fixture::Image &high) {
+    EXPECT_EQ(actual.width, low.width);
+    EXPECT_EQ(actual.height, low.height);
+    EXPECT_EQ(actual.bit_depth, low.bit_depth);
+    EXPECT_EQ(actual.color_type, low.color_type);
+    EXPECT_EQ(actual.interlaced, low.interlaced);
+    EXPECT_EQ(actual.palette_alpha, low.palette_alpha);
+    EXPECT_EQ(actual.transparent, low.transparent);
+    const auto expect_between = [](const auto &got, const auto &from, const auto &to, const char *what,
+                                   size_t channels) {
+        ASSERT_EQ(got.size(), from.size()) << what;
+        for (size_t i = 0; i < from.size(); ++i) {
+            if (got[i] < from[i] || got[i] > to[i]) {
+                ADD_FAILURE() << what << " " << i / channels << " channel " << i % channels << ": " << +got[i]
+                              << ", expected " << +from[i] << (from[i] == to[i] ? "" : " to " + std::to_string(to[i]));
+                return;
+            }
+        }
+    };
+    expect_between(actual.palette, low.palette, high.palette, "palette entry", 3);
+    expect_between(actual.samples, low.samples, high.samples, "pixel", static_cast<size_t>(low.channels()));
+}
+
+inline void expect_same_image(const fixture::Image &actual, const fixture::Image &expected) {
+    expect_image_between(actual, expected, expected);
 }

@@ -1,0 +1,554 @@
+// tintwarden score and check in-process: answers known in advance on colour
+// lists and small images of every kind, the JSON document (read by a strict
+// reader) against the table, and check's exit statuses.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "json_value.h"
+#include "png_fixture.h"
+#include "runner.h"
+
+namespace {
+
+// Red and a dark green: far apart in normal vision, alike to a protan
+// viewer; the two hue shifts separate them.
+const std::string kRedGreen = "#ff0000,#006400";
+// Okabe and Ito's palette for colour-deficient viewers: nothing confused.
+const std::string kOkabeIto = "#e69f00,#56b4e9,#009e73,#f0e442,#0072b2,#d55e00,#cc79a7,#000000";
+// kRedGreen with blue and purple, which saturate-blue makes alike to a
+// protan viewer.
+const std::string kWorse = "#ff0000,#006400,#0000ff,#800080";
+// Reds and greens: 23 pairs confused by a protan viewer, more than the
+// table shows.
+const std::string kMany = "#ff0000,#ff3300,#ee2200,#dd0000,#cc3300,#ff5500,#006400,#336600,#5c6b00,#556b2f,#4d7a00,"
+                          "#7a7a00,#008000";
+
+const std::vector<std::string> kFilterNames = {"none",           "saturate-red",     "saturate-green",
+                                               "saturate-blue",  "desaturate-red",   "desaturate-green",
+                                               "desaturate-blue", "hue-shift-positive", "hue-shift-negative"};
+const std::vector<std::string> kViewers = {"protan", "deutan", "tritan"};
+
+JsonValue json_of(const Outcome &run) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::string error;
+    std::optional<JsonValue> document = parse_json(run.out, error);
+    EXPECT_TRUE(document) << error << "\n" << run.out;
+    return document.value_or(JsonValue{});
+}
+
+JsonValue score_json(std::vector<std::string> args, const std::string &input = "") {
+    args.insert(args.begin(), "score");
+    args.emplace_back("--json");
+    return json_of(run_in_process(args, input));
+}
+
+const JsonValue &filter_named(const JsonValue &document, const std::string &name) {
+    const std::vector<JsonValue> &filters = document["filters"].items;
+    const auto found = std::ranges::find_if(filters, [&name](const JsonValue &filter) { return filter["name"].string == name; });
+    if (found != filters.end()) {
+        return *found;
+    }
+    ADD_FAILURE() << "no filter " << name;
+    static const JsonValue none;
+    return none;
+}
+
+std::vector<std::string> strings_of(const JsonValue &array) {
+    std::vector<std::string> out;
+    for (const JsonValue &item : array.items) {
+        EXPECT_EQ(item.kind, JsonValue::Kind::string);
+        out.push_back(item.string);
+    }
+    return out;
+}
+
+std::vector<std::string> words_of(const std::string &line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+double percent_of(const std::string &word) {
+    EXPECT_EQ(word.back(), '%') << word;
+    return strtod(word.c_str(), nullptr);
+}
+
+// Every figure of the table against the JSON document for the same input.
+void expect_table_matches_json(const std::string &table, const JsonValue &document) {
+    const std::vector<std::string> lines = lines_of(table);
+    size_t at = 0;
+    const auto find_line = [&](const std::string &start) {
+        while (at < lines.size() && lines[at].rfind(start, 0) != 0) {
+            ++at;
+        }
+        EXPECT_LT(at, lines.size()) << "no line starting '" << start << "'";
+        return at < lines.size();
+    };
+    ASSERT_TRUE(find_line("filter "));
+    EXPECT_EQ(words_of(lines[at]), (std::vector<std::string>{"filter", "code", "protan", "deutan", "tritan", "cost", "merged"}));
+    for (size_t f = 0; f < kFilterNames.size(); ++f) {
+        const std::vector<std::string> words = words_of(lines[++at]);
+        ASSERT_EQ(words.size(), 7U) << lines[at];
+        const JsonValue &filter = document["filters"][f];
+        EXPECT_EQ(words[0], filter["name"].string);
+        EXPECT_EQ(words[1], std::to_string(static_cast<int>(filter["code"].number)));
+        for (size_t v = 0; v < 3; ++v) {
+            EXPECT_NEAR(percent_of(words[2 + v]), 100 * filter["gain"][kViewers[v]].number, 0.051) << lines[at];
+        }
+        EXPECT_NEAR(strtod(words[5].c_str(), nullptr), filter["cost"].number, 0.0051) << lines[at];
+        EXPECT_EQ(words[6], std::to_string(static_cast<int>(filter["merged"].number)));
+    }
+    const std::vector<std::string> reference = words_of(lines[++at]);
+    ASSERT_EQ(reference.size(), 8U) << lines[at];
+    EXPECT_EQ(reference[0], document["reference"]["name"].string);
+    EXPECT_EQ(reference[1], "(reference)");
+    std::string costs;
+    std::string merged;
+    for (size_t v = 0; v < 3; ++v) {
+        EXPECT_NEAR(percent_of(reference[3 + v]), 100 * document["reference"]["gain"][kViewers[v]].number, 0.051);
+        std::array<char, 32> cost{};
+        (void)snprintf(cost.data(), cost.size(), "%.2f", document["reference"]["cost"][kViewers[v]].number);
+        costs += (v > 0 ? "/" : "") + std::string(cost.data());
+        merged += (v > 0 ? "/" : "") + std::to_string(static_cast<int>(document["reference"]["merged"][kViewers[v]].number));
+    }
+    EXPECT_EQ(reference[6], costs);
+    EXPECT_EQ(reference[7], merged);
+
+    ASSERT_TRUE(find_line("recommended:"));
+    for (const std::string &viewer : kViewers) {
+        EXPECT_EQ(words_of(lines[++at]), (std::vector<std::string>{viewer, document["viewers"][viewer]["recommended"].string}));
+    }
+    for (const std::string &viewer : kViewers) {
+        ASSERT_TRUE(find_line(viewer + ": "));
+        const std::vector<JsonValue> &pairs = document["viewers"][viewer]["confused_pairs"].items;
+        if (pairs.empty()) {
+            EXPECT_EQ(lines[at], viewer + ": no confused pairs");
+            continue;
+        }
+        EXPECT_EQ(lines[at], viewer + ": " + std::to_string(pairs.size()) + " confused pair" + (pairs.size() > 1 ? "s" : ""));
+        ++at;  // the column headings
+        const size_t shown = std::min<size_t>(pairs.size(), 20);
+        for (size_t i = 0; i < shown; ++i) {
+            const std::string &line = lines[++at];
+            const std::vector<std::string> words = words_of(line);
+            ASSERT_GE(words.size(), 6U) << line;
+            EXPECT_EQ(words[0], pairs[i]["a"].string);
+            EXPECT_EQ(words[1], pairs[i]["b"].string);
+            EXPECT_NEAR(strtod(words[2].c_str(), nullptr), pairs[i]["normal"].number, 0.0051);
+            EXPECT_NEAR(strtod(words[3].c_str(), nullptr), pairs[i]["simulated"].number, 0.0051);
+            EXPECT_DOUBLE_EQ(strtod(words[4].c_str(), nullptr), pairs[i]["weight"].number);
+            std::string separated;
+            for (const std::string &name : strings_of(pairs[i]["separated_by"])) {
+                separated += (separated.empty() ? "" : ", ") + name;
+            }
+            EXPECT_EQ(line.substr(line.find(words[5], line.find(words[4]) + words[4].size())),
+                      separated.empty() ? "no filter" : separated);
+        }
+        if (shown < pairs.size()) {
+            EXPECT_EQ(lines[++at].rfind("  and " + std::to_string(pairs.size() - shown) + " more", 0), 0U) << lines[at];
+        }
+    }
+}
+
+// An image of blocks of colour, a block a row of width pixels each.
+fixture::Image blocks(const std::vector<std::array<uint16_t, 3>> &colors, const std::vector<uint32_t> &rows,
+                      uint32_t width) {
+    fixture::Image image;
+    image.width = width;
+    for (size_t c = 0; c < colors.size(); ++c) {
+        for (uint32_t y = 0; y < rows[c]; ++y, ++image.height) {
+            for (uint32_t x = 0; x < width; ++x) {
+                image.samples.insert(image.samples.end(), colors[c].begin(), colors[c].end());
+            }
+        }
+    }
+    return image;
+}
+
+TEST(Score, RedAndDarkGreenAreConfusedByProtanViewersAndSeparatedByAHueShift) {
+    const JsonValue document = score_json({"--colors", kRedGreen});
+    const JsonValue &protan = document["viewers"]["protan"];
+    ASSERT_EQ(protan["confused_pairs"].items.size(), 1U);
+    const JsonValue &pair = protan["confused_pairs"][0];
+    EXPECT_EQ(pair["a"].string, "#ff0000");
+    EXPECT_EQ(pair["b"].string, "#006400");
+    EXPECT_GT(pair["normal"].number, 10);
+    EXPECT_LT(pair["simulated"].number, 5);
+    EXPECT_EQ(pair["weight"].number, 1.0);
+    EXPECT_EQ(strings_of(pair["separated_by"]), (std::vector<std::string>{"hue-shift-positive", "hue-shift-negative"}));
+    // Both shifts separate the pair; the negative one moves the colours less.
+    EXPECT_EQ(filter_named(document, "hue-shift-positive")["gain"]["protan"].number, 1.0);
+    EXPECT_EQ(filter_named(document, "hue-shift-negative")["gain"]["protan"].number, 1.0);
+    EXPECT_LT(filter_named(document, "hue-shift-negative")["cost"].number,
+              filter_named(document, "hue-shift-positive")["cost"].number);
+    EXPECT_EQ(protan["recommended"].string, "hue-shift-negative");
+    EXPECT_EQ(document["reference"]["gain"]["protan"].number, 1.0);
+    for (const std::string viewer : {"deutan", "tritan"}) {
+        EXPECT_EQ(document["viewers"][viewer]["recommended"].string, "none");
+        EXPECT_TRUE(document["viewers"][viewer]["confused_pairs"].items.empty());
+    }
+}
+
+TEST(Score, NothingConfusedMeansNoGainAndNoRecommendation) {
+    const JsonValue document = score_json({"--colors", kOkabeIto});
+    for (const std::string &viewer : kViewers) {
+        EXPECT_EQ(document["viewers"][viewer]["recommended"].string, "none");
+        EXPECT_TRUE(document["viewers"][viewer]["confused_pairs"].items.empty());
+        EXPECT_EQ(document["reference"]["gain"][viewer].number, 0.0);
+        for (const JsonValue &filter : document["filters"].items) {
+            EXPECT_EQ(filter["gain"][viewer].number, 0.0) << filter["name"].string;
+        }
+    }
+    // The filters still move the colours, but for none.
+    EXPECT_EQ(filter_named(document, "none")["cost"].number, 0.0);
+    EXPECT_GT(filter_named(document, "hue-shift-positive")["cost"].number, 10);
+}
+
+TEST(Score, AFilterThatConfusesMoreThanItSeparatesHasANegativeGain) {
+    const JsonValue document = score_json({"--colors", kWorse});
+    EXPECT_EQ(filter_named(document, "saturate-blue")["gain"]["protan"].number, -1.0);
+    EXPECT_EQ(filter_named(document, "saturate-blue")["merged"].number, 0);
+    EXPECT_EQ(document["viewers"]["protan"]["recommended"].string, "hue-shift-negative");
+}
+
+TEST(Score, TheJsonDocumentHasTheDocumentedShape) {
+    const JsonValue document =
+        score_json({"--colors", kWorse, "--model", "brettel", "--severity", "0.9", "--distinct", "12.5", "--confused", "6"});
+    EXPECT_EQ(document.keys(), (std::vector<std::string>{"input", "model", "severity", "distinct", "confused", "viewers",
+                                                         "filters", "reference"}));
+    EXPECT_EQ(document["input"].string, kWorse);
+    EXPECT_EQ(document["model"].string, "brettel");
+    EXPECT_EQ(document["severity"].number, 0.9);
+    EXPECT_EQ(document["distinct"].number, 12.5);
+    EXPECT_EQ(document["confused"].number, 6);
+    EXPECT_EQ(document["viewers"].keys(), kViewers);
+    for (const std::string &viewer : kViewers) {
+        EXPECT_EQ(document["viewers"][viewer].keys(), (std::vector<std::string>{"recommended", "confused_pairs"}));
+        for (const JsonValue &pair : document["viewers"][viewer]["confused_pairs"].items) {
+            EXPECT_EQ(pair.keys(), (std::vector<std::string>{"a", "b", "normal", "simulated", "weight", "separated_by"}));
+            EXPECT_EQ(pair["separated_by"].kind, JsonValue::Kind::array);
+        }
+    }
+    ASSERT_EQ(document["filters"].items.size(), kFilterNames.size());
+    for (size_t f = 0; f < kFilterNames.size(); ++f) {
+        const JsonValue &filter = document["filters"][f];
+        EXPECT_EQ(filter.keys(), (std::vector<std::string>{"name", "code", "cost", "merged", "gain"}));
+        EXPECT_EQ(filter["name"].string, kFilterNames[f]);
+        EXPECT_EQ(filter["code"].number, static_cast<double>(f));
+        EXPECT_EQ(filter["gain"].keys(), kViewers);
+    }
+    const JsonValue &reference = document["reference"];
+    EXPECT_EQ(reference.keys(), (std::vector<std::string>{"name", "cost", "merged", "gain"}));
+    EXPECT_EQ(reference["name"].string, "daltonize");
+    for (const std::string key : {"cost", "merged", "gain"}) {
+        EXPECT_EQ(reference[key].keys(), kViewers);
+    }
+}
+
+TEST(Score, TheTableShowsWhatTheJsonSays) {
+    const TempDir dir;
+    // Red, dark green, blue and purple in shares of 1/2, 1/4, 1/8, 1/8.
+    ASSERT_TRUE(fixture::write_png(dir.path("chart.png"),
+                                   blocks({{255, 0, 0}, {0, 100, 0}, {0, 0, 255}, {128, 0, 128}}, {4, 2, 1, 1}, 3)));
+    for (const std::vector<std::string> &input : {std::vector<std::string>{"--colors", kRedGreen},
+                                                  {"--colors", kOkabeIto},
+                                                  {"--colors", kWorse},
+                                                  {"--colors", kMany},
+                                                  {dir.path("chart.png")}}) {
+        SCOPED_TRACE(input.back());
+        std::vector<std::string> args = input;
+        args.insert(args.begin(), "score");
+        const Outcome table = run_in_process(args);
+        EXPECT_EQ(table.status, 0);
+        EXPECT_EQ(table.err, "");
+        expect_table_matches_json(table.out, score_json(input));
+    }
+}
+
+TEST(Score, WeighsAnImagesColoursByTheirShareOfItsPixels) {
+    const TempDir dir;
+    ASSERT_TRUE(fixture::write_png(dir.path("chart.png"),
+                                   blocks({{255, 0, 0}, {0, 100, 0}, {0, 0, 255}, {128, 0, 128}}, {4, 2, 1, 1}, 3)));
+    const JsonValue document = score_json({dir.path("chart.png")});
+    EXPECT_EQ(document["input"].string, dir.path("chart.png"));
+    const JsonValue &pairs = document["viewers"]["protan"]["confused_pairs"];
+    ASSERT_EQ(pairs.items.size(), 1U);
+    EXPECT_EQ(pairs[0]["weight"].number, 0.125);
+    // Half of the pairs' weight is red and dark green, which saturate-blue
+    // leaves confused; blue and purple it makes alike.
+    EXPECT_EQ(filter_named(document, "saturate-blue")["gain"]["protan"].number, -0.125);
+}
+
+// The chart in other colour types, bit depths and layouts: the same
+// colours in the same shares score the same.
+TEST(Score, ImagesOfEveryKindScoreAsTheirColours) {
+    const std::vector<std::array<uint16_t, 3>> colors = {{255, 0, 0}, {0, 100, 0}, {0, 0, 255}, {128, 0, 128}};
+    const std::vector<uint32_t> rows = {4, 2, 1, 1};
+    const fixture::Image rgb = blocks(colors, rows, 3);
+    std::vector<std::pair<std::string, fixture::Image>> kinds;
+
+    fixture::Image deep = rgb;
+    deep.bit_depth = 16;
+    std::ranges::transform(deep.samples, deep.samples.begin(),
+                           [](uint16_t sample) { return static_cast<uint16_t>(sample * 257); });
+    kinds.emplace_back("rgb16", deep);
+
+    fixture::Image interlaced = rgb;
+    interlaced.interlaced = true;
+    kinds.emplace_back("rgb8 interlaced", interlaced);
+
+    // Palette indices of 4 bits, and an unused transparent entry.
+    fixture::Image palette;
+    palette.width = rgb.width;
+    palette.height = rgb.height;
+    palette.color_type = fixture::kPalette;
+    palette.bit_depth = 4;
+    palette.palette = {255, 0, 0, 0, 100, 0, 0, 0, 255, 128, 0, 128, 255, 255, 0};
+    palette.palette_alpha = {255, 255, 255, 255, 0};
+    for (size_t i = 0; i < rgb.samples.size(); i += 3) {
+        for (size_t c = 0; c < colors.size(); ++c) {
+            if (std::equal(colors[c].begin(), colors[c].end(), rgb.samples.begin() + static_cast<long>(i))) {
+                palette.samples.push_back(static_cast<uint16_t>(c));
+            }
+        }
+    }
+    kinds.emplace_back("palette4", palette);
+
+    // Extra rows of transparent yellow, which count for nothing.
+    fixture::Image rgba = blocks({{255, 0, 0}, {0, 100, 0}, {0, 0, 255}, {128, 0, 128}, {255, 255, 0}}, {4, 2, 1, 1, 3}, 3);
+    rgba.color_type = fixture::kRgba;
+    std::vector<uint16_t> with_alpha;
+    for (size_t i = 0; i < rgba.samples.size(); i += 3) {
+        with_alpha.insert(with_alpha.end(), rgba.samples.begin() + static_cast<long>(i),
+                          rgba.samples.begin() + static_cast<long>(i) + 3);
+        with_alpha.push_back(i / 3 < size_t{8} * 3 ? 255 : 0);
+    }
+    rgba.samples = with_alpha;
+    kinds.emplace_back("rgba8 with transparent pixels", rgba);
+
+    const TempDir dir;
+    ASSERT_TRUE(fixture::write_png(dir.path("rgb.png"), rgb));
+    const Outcome reference = run_in_process({"score", "--json", dir.path("rgb.png")});
+    ASSERT_EQ(json_of(reference)["viewers"]["protan"]["confused_pairs"].items.size(), 1U);
+    for (const auto &[name, image] : kinds) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fixture::write_png(dir.path("kind.png"), image));
+        const Outcome run = run_in_process({"score", "--json", dir.path("kind.png")});
+        EXPECT_EQ(run.status, 0) << run.err;
+        // The documents but for their first member, the input.
+        EXPECT_EQ(run.out.substr(run.out.find("\"model\"")), reference.out.substr(reference.out.find("\"model\"")));
+    }
+}
+
+TEST(Score, ColoursThatSayTheyAreNotSrgbAreConvertedFirst) {
+    const TempDir dir;
+    // Linear samples (gAMA 1.0): 32 is the dark green #006400 in sRGB.
+    const fixture::Chunk gamma{"gAMA", std::string("\x00\x01\x86\xa0", 4), fixture::Place::before_palette};
+    fixture::Image linear = blocks({{255, 0, 0}, {0, 32, 0}}, {1, 1}, 2);
+    linear.chunks.push_back(gamma);
+    // The same as a palette image, whose palette is converted.
+    fixture::Image palette;
+    palette.width = 2;
+    palette.height = 2;
+    palette.color_type = fixture::kPalette;
+    palette.palette = {255, 0, 0, 0, 32, 0};
+    palette.samples = {0, 0, 1, 1};
+    palette.chunks.push_back(gamma);
+    for (const fixture::Image *image : {&linear, &palette}) {
+        ASSERT_TRUE(fixture::write_png(dir.path("linear.png"), *image));
+        const JsonValue document = score_json({dir.path("linear.png")});
+        const JsonValue &pairs = document["viewers"]["protan"]["confused_pairs"];
+        ASSERT_EQ(pairs.items.size(), 1U);
+        // Equal shares come in the order of their bins, green's first.
+        EXPECT_EQ(pairs[0]["b"].string, "#ff0000");
+        const std::string green = pairs[0]["a"].string;
+        EXPECT_EQ(green.substr(0, 3) + green.substr(5), "#0000") << green;
+        EXPECT_NEAR(static_cast<double>(strtol(green.substr(3, 2).c_str(), nullptr, 16)), 100, 1) << green;
+    }
+
+    // A profile that cannot be read makes the colours unknown.
+    fixture::Image damaged = blocks({{255, 0, 0}}, {1}, 1);
+    damaged.chunks.push_back({"iCCP", std::string("icc\0\0not zlib", 13), fixture::Place::before_palette});
+    ASSERT_TRUE(fixture::write_png(dir.path("damaged.png"), damaged));
+    const Outcome run = run_in_process({"score", dir.path("damaged.png")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("tintwarden: " + dir.path("damaged.png") + ": ", 0), 0U) << run.err;
+}
+
+TEST(Score, ModelAndSeverityChangeWhatIsConfused) {
+    // At severity 0 every viewer sees as normal vision does.
+    const JsonValue normal = score_json({"--colors", kRedGreen, "--severity", "0"});
+    EXPECT_TRUE(normal["viewers"]["protan"]["confused_pairs"].items.empty());
+    EXPECT_EQ(normal["severity"].number, 0.0);
+    const JsonValue brettel = score_json({"--colors", kRedGreen, "--model", "brettel"});
+    const JsonValue machado = score_json({"--colors", kRedGreen});
+    EXPECT_NE(brettel["viewers"]["protan"]["confused_pairs"][0]["simulated"].number,
+              machado["viewers"]["protan"]["confused_pairs"][0]["simulated"].number);
+    // A pair is confused below --confused: just above its simulated
+    // difference it is, just below it is not.
+    const double simulated = machado["viewers"]["protan"]["confused_pairs"][0]["simulated"].number;
+    const auto at = [](double value) {
+        std::array<char, 32> text{};
+        (void)snprintf(text.data(), text.size(), "%.2f", value);
+        return std::string(text.data());
+    };
+    EXPECT_EQ(score_json({"--colors", kRedGreen, "--confused", at(simulated + 0.01)})["viewers"]["protan"]["confused_pairs"]
+                  .items.size(),
+              1U);
+    EXPECT_TRUE(score_json({"--colors", kRedGreen, "--confused", at(simulated - 0.01)})["viewers"]["protan"]["confused_pairs"]
+                    .items.empty());
+}
+
+TEST(Score, NamesAreEscapedIntoValidJson) {
+    const TempDir dir;
+    const std::string name = dir.path("a \"quoted\"\\ name\t\xff.png");
+    ASSERT_TRUE(fixture::write_png(name, blocks({{255, 0, 0}, {0, 100, 0}}, {1, 1}, 1)));
+    const JsonValue document = score_json({name});
+    EXPECT_EQ(document["input"].string, dir.path("a \"quoted\"\\ name\t\xEF\xBF\xBD.png"));
+}
+
+TEST(ColorsFile, ReadsAnyNumberOfColoursALine) {
+    const TempDir dir;
+    fixture::write_file(dir.path("palette.txt"), "#ff0000 rgb(0, 100, 0)\n\n0,0,255,  #800080\n");
+    const JsonValue from_file = score_json({"--colors-file", dir.path("palette.txt")});
+    EXPECT_EQ(from_file["input"].string, dir.path("palette.txt"));
+    const JsonValue listed = score_json({"--colors", kWorse});
+    const JsonValue from_stdin = score_json({"--colors-file", "-"}, "#ff0000,#006400\n#0000ff\n#800080");
+    EXPECT_EQ(from_stdin["input"].string, "-");
+    for (const JsonValue *document : {&from_file, &from_stdin}) {
+        for (size_t f = 0; f < kFilterNames.size(); ++f) {
+            EXPECT_EQ((*document)["filters"][f]["gain"]["protan"].number, listed["filters"][f]["gain"]["protan"].number);
+            EXPECT_EQ((*document)["filters"][f]["cost"].number, listed["filters"][f]["cost"].number);
+        }
+    }
+}
+
+struct FailureCase {
+    std::string name;
+    std::vector<std::string> args;  // DIR stands for the test's folder
+    std::string input;
+    std::string message;  // after "tintwarden: "; DIR as above
+};
+
+void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.name; }
+
+class InputFailures : public ::testing::TestWithParam<FailureCase> {};
+
+std::string with_dir(std::string text, const TempDir &dir) {
+    for (size_t at = text.find("DIR"); at != std::string::npos; at = text.find("DIR", at)) {
+        text.replace(at, 3, dir.root());
+    }
+    return text;
+}
+
+TEST_P(InputFailures, ExitOneWithAMessageAndNoOutput) {
+    const TempDir dir;
+    fixture::write_file(dir.path("notes.txt"), "not a PNG");
+    fixture::write_file(dir.path("bad.txt"), "#ff0000\n#006400 teal\n");
+    fixture::write_file(dir.path("deep.txt"), "65535,0,0 #000000\n");
+    fixture::write_file(dir.path("empty.txt"), "\n \n");
+    std::string many;
+    for (int i = 0; i < 1025; ++i) {
+        many += std::to_string(i / 256) + "," + std::to_string(i % 256) + ",0\n";
+    }
+    fixture::write_file(dir.path("many.txt"), many);
+    const FailureCase &row = GetParam();
+    for (const std::string command : {"score", "check", "report"}) {
+        std::vector<std::string> args = {command};
+        std::ranges::transform(row.args, std::back_inserter(args), [&dir](const std::string &arg) { return with_dir(arg, dir); });
+        if (command == "report") {
+            args.insert(args.end(), {"-o", dir.path("page.html")});
+        }
+        const Outcome run = run_in_process(args, row.input);
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(run.out, "") << command;
+        EXPECT_EQ(run.err, "tintwarden: " + with_dir(row.message, dir) + "\n") << command;
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"bad.txt", "deep.txt", "empty.txt", "many.txt", "notes.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InputFailures,
+    ::testing::Values(FailureCase{"missing", {"DIR/missing.png"}, "", "DIR/missing.png: No such file or directory"},
+                      FailureCase{"not_png", {"DIR/notes.txt"}, "", "DIR/notes.txt: not a PNG file"},
+                      FailureCase{"empty_stdin", {"-"}, "", "standard input: not a PNG file"},
+                      FailureCase{"bad_word", {"--colors-file", "DIR/bad.txt"}, "",
+                                  "DIR/bad.txt: line 2: 'teal' is not a colour"},
+                      FailureCase{"too_deep", {"--colors-file", "DIR/deep.txt"}, "",
+                                  "DIR/deep.txt: line 1: '65535,0,0' has a channel above 255"},
+                      FailureCase{"no_colours", {"--colors-file", "DIR/empty.txt"}, "", "DIR/empty.txt: no colours given"},
+                      FailureCase{"too_many", {"--colors-file", "DIR/many.txt"}, "",
+                                  "DIR/many.txt: 1025 distinct colours are more than the 1024 that can be scored"},
+                      FailureCase{"stdin_bad_word", {"--colors-file", "-"}, "#fff\nrgb(1,2)\n",
+                                  "standard input: line 2: 'rgb(1,2)' is not a colour"}),
+    [](const auto &test) { return test.param.name; });
+
+TEST(Check, ExitsThreeWhenAnyPairIsConfused) {
+    const Outcome confused = run_in_process({"check", "--colors", kRedGreen});
+    EXPECT_EQ(confused.status, 3);
+    EXPECT_EQ(confused.err, "");
+    const std::vector<std::string> lines = lines_of(confused.out);
+    ASSERT_EQ(lines.size(), 5U) << confused.out;
+    EXPECT_EQ(lines[0], "protan: 1 confused pair");
+    EXPECT_EQ(words_of(lines[2])[0], "#ff0000");
+    EXPECT_EQ(words_of(lines[2])[1], "#006400");
+    EXPECT_EQ(lines[3], "deutan: no confused pairs");
+    EXPECT_EQ(lines[4], "tritan: no confused pairs");
+
+    for (const std::vector<std::string> &clear : {std::vector<std::string>{"check", "--colors", kOkabeIto},
+                                                  {"check", "--colors", kRedGreen, "--severity", "0"},
+                                                  {"check", "--colors", "#123456"}}) {
+        const Outcome run = run_in_process(clear);
+        EXPECT_EQ(run.status, 0) << clear.back();
+        EXPECT_EQ(run.out, "protan: no confused pairs\ndeutan: no confused pairs\ntritan: no confused pairs\n");
+    }
+    EXPECT_EQ(run_in_process({"check", "--colors", "#12345"}).status, 2);
+}
+
+TEST(Check, ListsEveryPairWhereTheTableStopsAtTwenty) {
+    const JsonValue document = score_json({"--colors", kMany});
+    const std::vector<JsonValue> &pairs = document["viewers"]["protan"]["confused_pairs"].items;
+    ASSERT_GT(pairs.size(), 20U);
+    const Outcome run = run_in_process({"check", "--colors", kMany});
+    EXPECT_EQ(run.status, 3);
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_GT(lines.size(), pairs.size() + 1);
+    EXPECT_EQ(lines[0], "protan: " + std::to_string(pairs.size()) + " confused pairs");
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const std::vector<std::string> words = words_of(lines[i + 2]);
+        EXPECT_EQ(words[0] + " " + words[1], pairs[i]["a"].string + " " + pairs[i]["b"].string);
+    }
+    EXPECT_EQ(lines[pairs.size() + 2].rfind("deutan: ", 0), 0U);
+}
+
+TEST(Check, AnOutputFailureOutranksTheAnswer) {
+    BinaryOptions options;
+    options.stdout_path = "/dev/full";
+    const Outcome run = run_binary({"check", "--colors", kRedGreen}, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tintwarden: standard output: No space left on device\n");
+}
+
+}  // namespace
