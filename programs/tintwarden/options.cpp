@@ -24,7 +24,7 @@ enum class Flag {
 constexpr unsigned bit(Command command) { return 1U << static_cast<unsigned>(command); }
 constexpr unsigned kEveryCommand = ~0U;
 
-struct OptionSpec {
+struct OptionDefinition {
     Flag flag;
     std::string_view long_name;
     char short_name;  // 0: none
@@ -35,7 +35,7 @@ struct OptionSpec {
 constexpr unsigned kImageCommands = bit(Command::image) | bit(Command::simulate);
 constexpr unsigned kScoreCommands = bit(Command::score) | bit(Command::check) | bit(Command::report);
 
-constexpr std::array<OptionSpec, 16> kOptionSpecs = {{
+constexpr std::array<OptionDefinition, 16> kOptions = {{
     {Flag::help, "help", 'h', false, kEveryCommand},
     {Flag::version, "version", 0, false, kEveryCommand},
     {Flag::json, "json", 0, false, bit(Command::color) | bit(Command::score)},
@@ -71,41 +71,35 @@ constexpr unsigned kMaxJobs = 1024;
 
 std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-std::optional<uint64_t> parse_count(std::string_view text, uint64_t low, uint64_t high) {
-    uint64_t value = 0;
+// The whole of text as a number of type Number that the range accepts.
+template <class Number, class InRange>
+std::optional<Number> parse_number(std::string_view text, const InRange &in_range) {
+    Number value{};
     const char *end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end || value < low || value > high) {
+    if (error != std::errc() || stop != end || !in_range(value)) {
         return std::nullopt;
     }
     return value;
+}
+
+std::optional<uint64_t> parse_count(std::string_view text, uint64_t low, uint64_t high) {
+    return parse_number<uint64_t>(text, [=](uint64_t value) { return value >= low && value <= high; });
 }
 
 // A number from 0 to 1.
 std::optional<double> parse_fraction(std::string_view text) {
-    double value = 0;
-    const char *end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end || !(value >= 0.0 && value <= 1.0)) {
-        return std::nullopt;
-    }
-    return value;
+    return parse_number<double>(text, [](double value) { return value >= 0.0 && value <= 1.0; });
 }
 
 // A colour difference: a finite number above 0.
 std::optional<double> parse_difference(std::string_view text) {
-    double value = 0;
-    const char *end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end || !(value > 0.0 && value <= 1000.0)) {
-        return std::nullopt;
-    }
-    return value;
+    return parse_number<double>(text, [](double value) { return value > 0.0 && value <= 1000.0; });
 }
 
 // Stores an option's value; returns what is wrong with it, or "".
-std::string apply_option(const OptionSpec &spec, std::string_view value, Options &options) {
-    switch (spec.flag) {
+std::string apply_option(const OptionDefinition &option, std::string_view value, Options &options) {
+    switch (option.flag) {
         case Flag::help: options.help = true; return "";
         case Flag::version: options.version = true; return "";
         case Flag::json: options.json = true; return "";
@@ -162,10 +156,10 @@ std::string apply_option(const OptionSpec &spec, std::string_view value, Options
         case Flag::distinct:
         case Flag::confused:
             if (auto difference = parse_difference(value)) {
-                (spec.flag == Flag::distinct ? options.distinct : options.confused) = *difference;
+                (option.flag == Flag::distinct ? options.distinct : options.confused) = *difference;
                 return "";
             }
-            return "--" + std::string(spec.long_name) + " takes a number above 0 and at most 1000, not " +
+            return "--" + std::string(option.long_name) + " takes a number above 0 and at most 1000, not " +
                    in_quotes(value);
         case Flag::output:
             if (value.empty()) {
@@ -177,23 +171,23 @@ std::string apply_option(const OptionSpec &spec, std::string_view value, Options
     return "";
 }
 
-const OptionSpec *find_long(std::string_view name) {
-    const auto *found = std::ranges::find(kOptionSpecs, name, &OptionSpec::long_name);
-    return found != kOptionSpecs.end() ? found : nullptr;
+const OptionDefinition *find_long(std::string_view name) {
+    const auto *found = std::ranges::find(kOptions, name, &OptionDefinition::long_name);
+    return found != kOptions.end() ? found : nullptr;
 }
 
 // The option of that letter for the command: of two that share a letter,
 // the one that applies to it, else the first.
-const OptionSpec *find_short(char name, Command command) {
-    const OptionSpec *first = nullptr;
-    for (const OptionSpec &spec : kOptionSpecs) {
-        if (name == 0 || spec.short_name != name) {
+const OptionDefinition *find_short(char name, Command command) {
+    const OptionDefinition *first = nullptr;
+    for (const OptionDefinition &option : kOptions) {
+        if (name == 0 || option.short_name != name) {
             continue;
         }
-        if ((spec.commands & bit(command)) != 0) {
-            return &spec;
+        if ((option.commands & bit(command)) != 0) {
+            return &option;
         }
-        first = first != nullptr ? first : &spec;
+        first = first != nullptr ? first : &option;
     }
     return first;
 }
@@ -330,10 +324,10 @@ Command command_of(std::span<const std::string_view> args) {
         }
         const bool long_option = arg[1] == '-';
         const size_t equals = arg.find('=');
-        const OptionSpec *spec = long_option ? find_long(arg.substr(2, equals == std::string_view::npos ? equals : equals - 2))
+        const OptionDefinition *option = long_option ? find_long(arg.substr(2, equals == std::string_view::npos ? equals : equals - 2))
                                              : find_short(arg[1], Command::none);
         const bool attached = long_option ? equals != std::string_view::npos : arg.size() > 2;
-        if (spec != nullptr && spec->takes_value && !attached) {
+        if (option != nullptr && option->takes_value && !attached) {
             ++i;
         }
     }
@@ -355,7 +349,7 @@ ParsedOptions parse_options(std::span<const std::string_view> args) {
     ParsedOptions parsed;
     Options &options = parsed.options;
     std::vector<std::string_view> operands;
-    std::vector<const OptionSpec *> given;
+    std::vector<const OptionDefinition *> given;
     bool options_ended = false;
     const Command command = command_of(args);
     for (size_t i = 0; i < args.size(); ++i) {
@@ -373,43 +367,43 @@ ParsedOptions parse_options(std::span<const std::string_view> args) {
             options_ended = true;
             continue;
         }
-        const OptionSpec *spec = nullptr;
+        const OptionDefinition *option = nullptr;
         std::optional<std::string_view> attached;
         if (arg[1] == '-') {
             const size_t equals = arg.find('=');
-            spec = find_long(arg.substr(2, equals == std::string_view::npos ? equals : equals - 2));
+            option = find_long(arg.substr(2, equals == std::string_view::npos ? equals : equals - 2));
             if (equals != std::string_view::npos) {
                 attached = arg.substr(equals + 1);
             }
         } else {
-            spec = find_short(arg[1], command);
+            option = find_short(arg[1], command);
             if (arg.size() > 2) {
                 attached = arg.substr(2);
             }
         }
-        if (spec == nullptr || (attached && !spec->takes_value && arg[1] != '-')) {
+        if (option == nullptr || (attached && !option->takes_value && arg[1] != '-')) {
             parsed.error = "unknown option " + in_quotes(arg);
             return parsed;
         }
         std::string_view value;
-        if (spec->takes_value) {
+        if (option->takes_value) {
             if (attached) {
                 value = *attached;
             } else if (i + 1 < args.size()) {
                 value = args[++i];
             } else {
-                parsed.error = "option --" + std::string(spec->long_name) + " needs a value";
+                parsed.error = "option --" + std::string(option->long_name) + " needs a value";
                 return parsed;
             }
         } else if (attached) {
-            parsed.error = "option --" + std::string(spec->long_name) + " takes no value";
+            parsed.error = "option --" + std::string(option->long_name) + " takes no value";
             return parsed;
         }
-        parsed.error = apply_option(*spec, value, options);
+        parsed.error = apply_option(*option, value, options);
         if (!parsed.error.empty()) {
             return parsed;
         }
-        given.push_back(spec);
+        given.push_back(option);
     }
 
     if (operands.empty()) {
@@ -423,7 +417,7 @@ ParsedOptions parse_options(std::span<const std::string_view> args) {
         return parsed;
     }
     const auto misplaced = std::ranges::find_if(
-        given, [&options](const OptionSpec *spec) { return (spec->commands & bit(options.command)) == 0; });
+        given, [&options](const OptionDefinition *option) { return (option->commands & bit(options.command)) == 0; });
     if (misplaced != given.end()) {
         parsed.error = "option --" + std::string((*misplaced)->long_name) + " does not apply to '" +
                        std::string(operands[0]) + "'";
