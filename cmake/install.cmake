@@ -90,6 +90,17 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SHLIBDEPS OFF)
 
 if(TARGET tintwarden_command)
+    # The installed command finds the library from its own place, so that
+    # it starts from any prefix, moved or not.  Not where the library lands
+    # in a directory the loader searches anyway, as under /usr: Debian
+    # wants no run-time path there.
+    set(tintwarden_system_lib_dirs
+        ${CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES} ${CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES})
+    if(NOT CMAKE_INSTALL_FULL_LIBDIR IN_LIST tintwarden_system_lib_dirs)
+        file(RELATIVE_PATH tintwarden_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+        set_target_properties(tintwarden_command PROPERTIES INSTALL_RPATH "$ORIGIN/${tintwarden_bin_to_lib}")
+    endif()
+
     list(APPEND CPACK_COMPONENTS_ALL Command)
     set(CPACK_DEBIAN_COMMAND_PACKAGE_NAME tintwarden)
     set(CPACK_DEBIAN_COMMAND_PACKAGE_SECTION graphics)
