@@ -44,13 +44,10 @@ install(FILES man/tintwarden.3
     COMPONENT Development)
 
 # A link page per exported function, as Debian libraries ship them, so that
-# `man tintwarden_filter` finds tintwarden(3).  Made from the list of exports
-# that the shared_object test holds the library to.
-set(TINTWARDEN_NAMES_FILE ${PROJECT_SOURCE_DIR}/tests/exported_names.txt)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TINTWARDEN_NAMES_FILE})
-file(STRINGS ${TINTWARDEN_NAMES_FILE} tintwarden_exported_names)
+# `man tintwarden_filter` finds tintwarden(3).  Made from the version
+# script's exports (src/CMakeLists.txt).
 set(tintwarden_link_pages "")
-foreach(name IN LISTS tintwarden_exported_names)
+foreach(name IN LISTS TINTWARDEN_EXPORTED_NAMES)
     set(page ${PROJECT_BINARY_DIR}/man3/${name}.3)
     file(CONFIGURE OUTPUT ${page} CONTENT ".so man3/tintwarden.3\n")
     list(APPEND tintwarden_link_pages ${page})

@@ -49,7 +49,7 @@ $lib/cmake/tintwarden/tintwardenConfigVersion.cmake
 $lib/cmake/tintwarden/tintwardenTargets.cmake
 $lib/cmake/tintwarden/tintwardenTargets-relwithdebinfo.cmake
 ./usr/share/man/man3/tintwarden.3
-$(sed 's|.*|./usr/share/man/man3/&.3|' "$source/tests/exported_names.txt")
+$(sed 's|.*|./usr/share/man/man3/&.3|' "$build/exported_names.txt")
 LIST
 )
 [ "$(files "$dev")" = "$expected_dev" ] || fail "development contents: $(files "$dev")"

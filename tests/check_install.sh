@@ -25,7 +25,7 @@ done
 # Every export has a link page to tintwarden(3), and man finds it in the prefix.
 while read -r name; do
     [ "$(cat "share/man/man3/$name.3" 2>/dev/null)" = ".so man3/tintwarden.3" ] || fail "no link page for $name"
-done < "$source/tests/exported_names.txt"
+done < "$build/exported_names.txt"
 if command -v man >/dev/null; then
     for name in tintwarden_filter tintwarden_filter_pixels; do
         # man -w follows the link page to tintwarden(3).
