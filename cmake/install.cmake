@@ -44,13 +44,10 @@ install(FILES man/tintwarden.3
     COMPONENT Development)
 
 # A link page per exported function, as Debian libraries ship them, so that
-# `man tintwarden_filter` finds tintwarden(3).  Made from the list of exports
-# that the shared_object test holds the library to.
-set(TINTWARDEN_NAMES_FILE ${PROJECT_SOURCE_DIR}/tests/exported_names.txt)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TINTWARDEN_NAMES_FILE})
-file(STRINGS ${TINTWARDEN_NAMES_FILE} tintwarden_exported_names)
+# `man tintwarden_filter` finds tintwarden(3).  Made from the version
+# script's exports (src/CMakeLists.txt).
 set(tintwarden_link_pages "")
-foreach(name IN LISTS tintwarden_exported_names)
+foreach(name IN LISTS TINTWARDEN_EXPORTED_NAMES)
     set(page ${PROJECT_BINARY_DIR}/man3/${name}.3)
     file(CONFIGURE OUTPUT ${page} CONTENT ".so man3/tintwarden.3\n")
     list(APPEND tintwarden_link_pages ${page})
@@ -73,8 +70,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libtintwarden${TINTWARDEN_SOVERSION})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-# CPack puts the project description before these as the synopsis.
-set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Recolours one colour at a time so that colours become easier to tell apart
+# The first line of each package's description is its synopsis: CPack puts
+# the summary before them all unless the summary is CPack's own default.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${PROJECT_DESCRIPTION}
+Recolours one colour at a time so that colours become easier to tell apart
 for viewers with deficient colour vision. This package holds the shared
 library libtintwarden.so.${TINTWARDEN_SOVERSION}.")
 # The shlibs control file: packages built against this one depend on it.
@@ -82,7 +82,8 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtintwarden-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "Development files for libtintwarden.so.${TINTWARDEN_SOVERSION}: the header,
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "development files for libtintwarden, a library recolouring single colours
+Development files for libtintwarden.so.${TINTWARDEN_SOVERSION}: the header,
 the development link, the pkg-config file, the CMake package and the
 tintwarden(3) manual page, with a link page for every function.")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
@@ -90,19 +91,41 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SHLIBDEPS OFF)
 
 if(TARGET tintwarden_command)
+    # The installed command finds the library from its own place, so that
+    # it starts from any prefix, moved or not.  Not where the library lands
+    # in a directory the loader searches anyway, as under /usr: Debian
+    # wants no run-time path there.
+    set(tintwarden_system_lib_dirs
+        ${CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES} ${CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES})
+    if(NOT CMAKE_INSTALL_FULL_LIBDIR IN_LIST tintwarden_system_lib_dirs)
+        file(RELATIVE_PATH tintwarden_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+        set_target_properties(tintwarden_command PROPERTIES INSTALL_RPATH "$ORIGIN/${tintwarden_bin_to_lib}")
+    endif()
+
     list(APPEND CPACK_COMPONENTS_ALL Command)
     set(CPACK_DEBIAN_COMMAND_PACKAGE_NAME tintwarden)
     set(CPACK_DEBIAN_COMMAND_PACKAGE_SECTION graphics)
-    set(CPACK_DEBIAN_COMMAND_DESCRIPTION "The tintwarden command recolours colours given as text (#rrggbb, rgb(r, g, b),
-r,g,b) and PNG images of every colour type and bit depth, palettes, alpha
-and 16-bit samples included, so that colours become easier to tell apart
-for viewers with deficient colour vision. It also lists the filters and
-writes a sample image to try them on. This package holds the command and
-its manual page, tintwarden(1).")
+    set(CPACK_DEBIAN_COMMAND_DESCRIPTION "recolours and checks colours and PNG images for deficient colour vision
+The tintwarden command recolours colours and PNG images so that they become
+easier to tell apart for viewers with deficient colour vision, and shows
+how well each of its eight filters does that:
+ - color and image recolour colours given as text (#rrggbb, rgb(r, g, b),
+   r,g,b) and PNG images of every colour type and bit depth;
+ - simulate shows a PNG image as a protan, deutan or tritan viewer sees it,
+   converted to sRGB first when it carries another colour space;
+ - score rates every filter for each kind of viewer on an image or a list
+   of colours, as a table or as JSON;
+ - check lists the colours of an image or a palette that a viewer would
+   confuse, with an exit status that says whether there are any;
+ - report writes one self-contained HTML page of every filter as each
+   viewer sees it, with the scores and a recommendation for each viewer.
+It also lists the filters and writes a sample image to try them on. This
+package holds the command and its manual page, tintwarden(1).")
     # The library the command runs is this version's, exactly.
     set(CPACK_DEBIAN_COMMAND_PACKAGE_DEPENDS
         "libtintwarden${TINTWARDEN_SOVERSION} (= ${PROJECT_VERSION})")
-    # dpkg-shlibdeps adds libpng and the C and C++ runtimes.  It must also
+    # dpkg-shlibdeps adds what the command links to: libpng, zlib, Little
+    # CMS (for sim/, linked in statically) and the C and C++ runtimes.  It must also
     # find libtintwarden.so.${TINTWARDEN_SOVERSION}, which is not installed
     # yet: the build tree's copy, which belongs to no package, is passed
     # over (--ignore-missing-info) in favour of the dependency above.

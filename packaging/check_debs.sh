@@ -10,6 +10,8 @@ if [ "${1:-}" = --install ]; then install=1; shift; fi
 build=${1:-build/package}
 source=$(cd "$(dirname "$0")/.." && pwd)
 fail() { echo "FAILED: $*" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 version=$(sed -n 's/#define TINTWARDEN_VERSION_STRING "\(.*\)"/\1/p' "$source/include/tintwarden.h")
 arch=$(dpkg --print-architecture)
@@ -49,7 +51,7 @@ $lib/cmake/tintwarden/tintwardenConfigVersion.cmake
 $lib/cmake/tintwarden/tintwardenTargets.cmake
 $lib/cmake/tintwarden/tintwardenTargets-relwithdebinfo.cmake
 ./usr/share/man/man3/tintwarden.3
-$(sed 's|.*|./usr/share/man/man3/&.3|' "$source/tests/exported_names.txt")
+$(sed 's|.*|./usr/share/man/man3/&.3|' "$build/exported_names.txt")
 LIST
 )
 [ "$(files "$dev")" = "$expected_dev" ] || fail "development contents: $(files "$dev")"
@@ -63,20 +65,32 @@ grep -q "libtintwarden.so -> libtintwarden.so.0" <<<"$(dpkg-deb -c "$dev")" || f
     || fail "link pages must point to tintwarden(3)"
 
 # The command's dependencies, one a line: this version of the library, and
-# from dpkg-shlibdeps libpng and the C and C++ runtimes.
+# from dpkg-shlibdeps libpng, zlib, Little CMS and the C and C++ runtimes.
 depends=$(field "$command" Depends | tr ',' '\n' | sed 's/^ *//')
 [ "$(grep -c '^libtintwarden0\b' <<<"$depends")" = 1 ] && grep -qx "libtintwarden0 (= $version)" <<<"$depends" \
     || fail "tintwarden must depend on libtintwarden0 (= $version) alone: $depends"
-for package in 'libpng16-16 (>= ' 'libc6 (>= ' 'libstdc++6 (>= '; do
+for package in 'libpng16-16 (>= ' 'zlib1g (>= ' 'liblcms2-2 (>= ' 'libc6 (>= ' 'libstdc++6 (>= '; do
     grep -qF "$package" <<<"$depends" || fail "tintwarden lacks a dependency on ${package%% *}: $depends"
 done
 [ "$(field "$command" Section)" = graphics ] || fail "command section"
+# Each package has its own synopsis, and the command's description names
+# every command.
+synopses=$(for deb in "$runtime" "$dev" "$command"; do field "$deb" Description | head -1; done)
+[ "$(sort -u <<<"$synopses" | wc -l)" = 3 ] || fail "the packages share a synopsis: $synopses"
+grep -q 'built using CMake' <<<"$synopses" && fail "CPack's default summary became a synopsis: $synopses"
+description=$(field "$command" Description)
+for name in color image simulate score check report; do
+    grep -qw "$name" <<<"$description" || fail "the command's description does not mention $name"
+done
+# The command finds the library in /usr by the loader's own search: no
+# run-time path, which Debian's policy forbids there.
+dpkg-deb --fsys-tarfile "$command" | tar -xO ./usr/bin/tintwarden >"$work/tintwarden"
+grep -qE 'RPATH|RUNPATH' <<<"$(readelf -d "$work/tintwarden")" && fail "the packaged command has a run-time path"
 cmp -s <(dpkg-deb --fsys-tarfile "$command" | tar -xO ./usr/share/man/man1/tintwarden.1) "$source/man/tintwarden.1" \
     || fail "the packaged tintwarden(1) is not man/tintwarden.1"
 echo "packages: $(basename "$runtime"), $(basename "$dev") and $(basename "$command") hold what they should"
 
 [ "$install" = 1 ] || exit 0
-work=$(mktemp -d)
 cleanup() { dpkg -P tintwarden libtintwarden-dev libtintwarden0 >/dev/null 2>&1 || true; rm -rf "$work"; }
 trap cleanup EXIT
 dpkg -i "$runtime" "$dev" "$command" >/dev/null

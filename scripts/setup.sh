@@ -39,8 +39,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # playwright-core, at the version package-lock.json pins, drives the
-# installed Chromium; it downloads no browser of its own.
-if [ ! -f tests/browser/node_modules/playwright-core/package.json ]; then
-    echo "setup: npm ci in tests/browser" >&2
+# installed Chromium; it downloads no browser of its own.  The pin runs on
+# Debian 12's Node.js 18.  A copy of another version is replaced.
+installed=$(node -p 'require("./tests/browser/node_modules/playwright-core/package.json").version' 2>/dev/null || true)
+pinned=$(node -p 'require("./tests/browser/package-lock.json").packages["node_modules/playwright-core"].version')
+if [ "$installed" != "$pinned" ]; then
+    echo "setup: npm ci in tests/browser (playwright-core $pinned)" >&2
     (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
 fi

@@ -25,7 +25,7 @@ done
 # Every export has a link page to tintwarden(3), and man finds it in the prefix.
 while read -r name; do
     [ "$(cat "share/man/man3/$name.3" 2>/dev/null)" = ".so man3/tintwarden.3" ] || fail "no link page for $name"
-done < "$source/tests/exported_names.txt"
+done < "$build/exported_names.txt"
 if command -v man >/dev/null; then
     for name in tintwarden_filter tintwarden_filter_pixels; do
         # man -w follows the link page to tintwarden(3).
@@ -40,8 +40,9 @@ fi
 # before tintwarden(3).
 if [ -e "$build/programs/tintwarden/tintwarden" ]; then
     [ -x bin/tintwarden ] && [ -f share/man/man1/tintwarden.1 ] || fail "the command or tintwarden(1) is not installed"
-    [ "$(LD_LIBRARY_PATH="$PWD/$libdir" bin/tintwarden --version)" = "tintwarden $version" ] \
-        || fail "the installed command does not run"
+    # It finds the library by itself, here and once the prefix has moved.
+    [ "$(env -u LD_LIBRARY_PATH bin/tintwarden --version)" = "tintwarden $version" ] \
+        || fail "the installed command does not start: $(env -u LD_LIBRARY_PATH bin/tintwarden --version 2>&1)"
     if command -v man >/dev/null; then
         [ "$(man -M "$PWD/share/man" -w tintwarden)" = "$PWD/share/man/man1/tintwarden.1" ] || fail "man -w tintwarden"
     fi
@@ -70,6 +71,11 @@ build_consumers "$work/prefix" installed
 cd "$work"
 mv prefix moved
 build_consumers "$work/moved" moved
+if [ -e moved/bin/tintwarden ]; then
+    [ "$(env -u LD_LIBRARY_PATH moved/bin/tintwarden --version)" = "tintwarden $version" ] \
+        || fail "the installed command does not start once the prefix has moved"
+    echo "the installed command starts from its prefix, moved or not"
+fi
 
 # SameMajorVersion: asking for another major version must fail.
 mkdir -p "$work/major"

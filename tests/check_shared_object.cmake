@@ -1,10 +1,9 @@
 # Reads the built shared object as a host's loader would see it:
-#   cmake -DLIBRARY=path -DHEADER=path -DVERSION_SCRIPT=path -DNAMES=path
-#         -P check_shared_object.cmake
-# Fails unless the exported functions, the header's declarations, the
-# version script and the list of names agree exactly, every export carries
-# the version TINTWARDEN_0, the SONAME is libtintwarden.so.0, libc is the
-# only dependency and nothing runs at load or unload.
+#   cmake -DLIBRARY=path -DHEADER=path -DNAMES=path -P check_shared_object.cmake
+# NAMES is the version script's list, one a line.  Fails unless the exported
+# functions, the header's declarations and that list agree exactly, every
+# export carries the version TINTWARDEN_0, the SONAME is libtintwarden.so.0,
+# libc is the only dependency and nothing runs at load or unload.
 
 function(fail message)
     message(FATAL_ERROR "${message}")
@@ -48,17 +47,6 @@ endforeach()
 list(SORT declared)
 if(NOT declared STREQUAL expected)
     fail("functions declared in the header differ from the list:\n  declared: ${declared}\n  listed:   ${expected}")
-endif()
-
-file(READ "${VERSION_SCRIPT}" script)
-string(REGEX REPLACE "/\\*.*\\*/" "" script "${script}")
-string(REGEX MATCH "global:([^}]*)local:" _ "${script}")
-string(REGEX MATCHALL "[_a-z]+;" scripted "${CMAKE_MATCH_1}")
-list(TRANSFORM scripted REPLACE ";$" "")
-string(REPLACE ";;" ";" scripted "${scripted}")
-list(SORT scripted)
-if(NOT scripted STREQUAL expected)
-    fail("the version script differs from the list:\n  script: ${scripted}\n  listed: ${expected}")
 endif()
 
 read_library(objdump_out objdump -T)
