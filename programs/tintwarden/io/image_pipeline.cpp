@@ -1,0 +1,186 @@
+#include "io/image_pipeline.h"
+
+#include <errno.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "io/output_file.h"
+#include "io/progress.h"
+
+namespace tintwarden::cli {
+
+namespace {
+
+struct ImageJob {
+    std::string input;
+    std::string output;
+};
+
+struct PipelineSettings {
+    ReadSettings read;
+    int level;
+    mode_t umask;
+};
+
+// Reads, transforms and writes one file; reports its failure and returns
+// false.
+bool transform_file(const ImageJob &job, const PipelineSettings &settings, const PixelTransformMaker &make_transform,
+                    const Console &console, Progress &progress) {
+    const std::string input_name = job.input == "-" ? "standard input" : job.input;
+    auto failed = [&](const std::string &name, const std::string &reason) {
+        progress.report(name, reason);
+        return false;
+    };
+
+    FILE *owned_input = nullptr;
+    if (job.input != "-") {
+        owned_input = fopen(job.input.c_str(), "rb");
+        if (owned_input == nullptr) {
+            return failed(input_name, strerror(errno));
+        }
+    }
+    const std::unique_ptr<FILE, int (*)(FILE *)> input_closer(owned_input, fclose);
+    PngReader reader(owned_input != nullptr ? owned_input : console.in, settings.read);
+    if (!reader.read_header()) {
+        return failed(input_name, reader.error());
+    }
+
+    PngImage image = reader.image();
+    const std::unique_ptr<PixelTransform> transform = make_transform();
+    if (!transform->begin(image)) {
+        return failed(input_name, transform->error());
+    }
+    if (!transform->warning().empty()) {
+        progress.report(input_name, "warning: " + transform->warning());
+    }
+
+    OutputFile output(job.output, console.out);
+    if (!output.open(settings.umask)) {
+        return failed(output.name(), output.error());
+    }
+    RowWriter writer(output.file(), settings.level);
+    if (!writer.begin(image)) {
+        return failed(output.name(), writer.error());
+    }
+
+    // An interlaced file gives its rows only all at once; any other is
+    // read, transformed and written one row at a time.
+    const size_t held_rows = image.interlaced ? image.height : 1;
+    std::vector<uint8_t> pixels(reader.row_bytes() * held_rows);
+    std::vector<uint8_t *> rows(held_rows);
+    for (size_t y = 0; y < held_rows; ++y) {
+        rows[y] = pixels.data() + y * reader.row_bytes();
+    }
+    if (image.interlaced && !reader.read_image(rows)) {
+        return failed(input_name, reader.error());
+    }
+    for (uint32_t y = 0; y < image.height; ++y) {
+        uint8_t *row = image.interlaced ? rows[y] : rows[0];
+        if (!image.interlaced && !reader.read_row(row)) {
+            return failed(input_name, reader.error());
+        }
+        if (!transform->transform_row(row)) {
+            return failed(input_name, transform->error());
+        }
+        if (!writer.write_row(row)) {
+            return failed(output.name(), writer.error());
+        }
+        progress.add_pixels(image.width);
+    }
+    if (!reader.read_end()) {
+        return failed(input_name, reader.error());
+    }
+    if (!reader.dropped_chunks().empty()) {
+        progress.report(input_name, "warning: chunks left out: " + reader.dropped_chunks());
+    }
+    if (!writer.finish(reader.image().chunks)) {
+        return failed(output.name(), writer.error());
+    }
+    if (!output.commit()) {
+        return failed(output.name(), output.error());
+    }
+    return true;
+}
+
+bool transform_file_or_report(const ImageJob &job, const PipelineSettings &settings,
+                              const PixelTransformMaker &make_transform, const Console &console, Progress &progress) {
+    try {
+        return transform_file(job, settings, make_transform, console, progress);
+    } catch (const std::bad_alloc &) {
+        progress.report(job.input == "-" ? "standard input" : job.input, "out of memory");
+        return false;
+    }
+}
+
+std::vector<ImageJob> image_jobs(const Options &options) {
+    std::vector<ImageJob> jobs;
+    if (options.output_dir.empty()) {
+        jobs.push_back({options.operands.at(0), options.output});
+        return jobs;
+    }
+    for (const std::string &input : options.operands) {
+        const std::filesystem::path name = std::filesystem::path(input).filename();
+        jobs.push_back({input, (std::filesystem::path(options.output_dir) / name).string()});
+    }
+    return jobs;
+}
+
+}  // namespace
+
+ExitStatus run_image_pipeline(const Options &options, const Console &console,
+                              const PixelTransformMaker &make_transform) {
+    const PipelineSettings settings{
+        {options.max_pixels, options.strip ? ChunkPolicy::colours_only : ChunkPolicy::keep_safe},
+        options.level,
+        read_umask(),
+    };
+    const std::vector<ImageJob> jobs = image_jobs(options);
+    const bool several = !options.output_dir.empty();
+    Progress progress(console.err, jobs.size(), several && isatty(fileno(console.err)) != 0);
+
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    const size_t workers = std::min<size_t>(options.jobs != 0 ? options.jobs : cores, jobs.size());
+    std::atomic<size_t> next_job{0};
+    std::atomic<bool> all_done{true};
+    auto work = [&] {
+        for (size_t i = next_job++; i < jobs.size(); i = next_job++) {
+            if (!transform_file_or_report(jobs[i], settings, make_transform, console, progress)) {
+                all_done = false;
+            }
+            progress.file_done();
+        }
+    };
+    // On a terminal the calling thread keeps the progress line; elsewhere
+    // it takes files like the others.
+    const bool caller_works = !progress.shown();
+    std::vector<std::thread> threads;
+    for (size_t i = caller_works ? 1 : 0; i < workers; ++i) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;  // fewer threads do the same work
+        }
+    }
+    if (caller_works || threads.empty()) {
+        work();
+    }
+    progress.show_until_done();
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    return all_done ? ExitStatus::success : ExitStatus::failure;
+}
+
+}  // namespace tintwarden::cli
