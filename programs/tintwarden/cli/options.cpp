@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 
+#include "io/standard_stream.h"
 #include "text/color_list.h"
 #include "text/filter_names.h"
 
@@ -245,7 +246,7 @@ std::string take_files(std::span<const std::string_view> operands, std::string_v
     std::set<std::filesystem::path> names;
     for (std::string_view input : operands) {
         const std::filesystem::path file = std::filesystem::path(input).filename();
-        if (input == "-") {
+        if (is_standard_stream(input)) {
             return "standard input needs an output file name; use '" + name + " " + std::string(first_argument) +
                    " - OUT'";
         }

@@ -6,28 +6,12 @@
 
 #include "text/color_text.h"
 #include "commands/commands.h"
+#include "text/json.h"
 #include "io/recolor.h"
 
 namespace tintwarden::cli {
 
 namespace {
-
-std::string json_string(std::string_view text) {
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            std::array<char, 8> escape{};
-            (void)snprintf(escape.data(), escape.size(), "\\u%04x", static_cast<unsigned>(c));
-            quoted += escape.data();
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
-}
 
 class ColorPrinter {
 public:

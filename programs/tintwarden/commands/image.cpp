@@ -13,7 +13,8 @@ namespace tintwarden::cli {
 
 namespace {
 
-uint32_t library_layout(sim::PixelLayout layout) {
+// The library's TINTWARDEN_PIXELS_ code of the same pixels.
+uint32_t library_pixels_code(sim::PixelLayout layout) {
     switch (layout) {
         case sim::PixelLayout::rgb8: return TINTWARDEN_PIXELS_RGB8;
         case sim::PixelLayout::rgba8: return TINTWARDEN_PIXELS_RGBA8;
@@ -35,12 +36,12 @@ public:
                 return fail("the library refused the palette");
             }
         }
-        const std::optional<sim::PixelLayout> layout = rgb_row_layout(image);
+        const std::optional<sim::PixelLayout> layout = delivered_rgb_layout(image);
         if (!layout) {
             return true;
         }
         width_ = image.width;
-        Recolorer &rows = rows_.emplace(handle_, library_layout(*layout), strength_);
+        Recolorer &rows = rows_.emplace(handle_, library_pixels_code(*layout), strength_);
         if (!change_background(image, [&rows](uint8_t *pixel) { return rows.recolor(pixel, 1); })) {
             return fail("the library refused the background colour");
         }

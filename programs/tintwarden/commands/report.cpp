@@ -10,6 +10,7 @@
 
 #include "commands/commands.h"
 #include "io/output_file.h"
+#include "io/standard_stream.h"
 #include "report/pictures.h"
 #include "report/report_page.h"
 #include "scoring/scoring.h"
@@ -70,7 +71,7 @@ ExitStatus run_report(const Options &options, const Console &console) {
     }
     timings.print(console.err);
     // With the page on standard output, nothing else may go there.
-    if (options.output != "-") {
+    if (!is_standard_stream(options.output)) {
         (void)fprintf(console.out, "report: %s\n", shown_path(options.output).c_str());
         for (const sim::ViewerScore &viewer : data.score.viewers) {
             const std::string_view name = sim::name(viewer.viewer);

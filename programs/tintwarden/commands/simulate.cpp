@@ -21,7 +21,7 @@ public:
 
     bool begin(PngImage &image) override {
         const bool palette = image.color_type == PngColorType::palette;
-        const std::optional<sim::PixelLayout> layout = palette ? sim::PixelLayout::rgb8 : rgb_row_layout(image);
+        const std::optional<sim::PixelLayout> layout = palette ? sim::PixelLayout::rgb8 : delivered_rgb_layout(image);
         if (!layout) {
             // Grey: every simulation keeps greys, so the image and its
             // chunks stay as they are.

@@ -1,22 +1,17 @@
 #include "io/image_pipeline.h"
 
-#include <errno.h>
-#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "cli/workers.h"
+#include "io/input_file.h"
 #include "io/output_file.h"
+#include "io/png_rows.h"
 #include "io/progress.h"
 
 namespace tintwarden::cli {
@@ -38,32 +33,27 @@ struct PipelineSettings {
 // false.
 bool transform_file(const ImageJob &job, const PipelineSettings &settings, const PixelTransformMaker &make_transform,
                     const Console &console, Progress &progress) {
-    const std::string input_name = job.input == "-" ? "standard input" : job.input;
     auto failed = [&](const std::string &name, const std::string &reason) {
         progress.report(name, reason);
         return false;
     };
 
-    FILE *owned_input = nullptr;
-    if (job.input != "-") {
-        owned_input = fopen(job.input.c_str(), "rb");
-        if (owned_input == nullptr) {
-            return failed(input_name, strerror(errno));
-        }
+    InputFile input(job.input, console.in);
+    if (!input.open("rb")) {
+        return failed(input.name(), input.error());
     }
-    const std::unique_ptr<FILE, int (*)(FILE *)> input_closer(owned_input, fclose);
-    PngReader reader(owned_input != nullptr ? owned_input : console.in, settings.read);
+    PngReader reader(input.file(), settings.read);
     if (!reader.read_header()) {
-        return failed(input_name, reader.error());
+        return failed(input.name(), reader.error());
     }
 
     PngImage image = reader.image();
     const std::unique_ptr<PixelTransform> transform = make_transform();
     if (!transform->begin(image)) {
-        return failed(input_name, transform->error());
+        return failed(input.name(), transform->error());
     }
     if (!transform->warning().empty()) {
-        progress.report(input_name, "warning: " + transform->warning());
+        progress.report(input.name(), "warning: " + transform->warning());
     }
 
     OutputFile output(job.output, console.out);
@@ -75,35 +65,23 @@ bool transform_file(const ImageJob &job, const PipelineSettings &settings, const
         return failed(output.name(), writer.error());
     }
 
-    // An interlaced file gives its rows only all at once; any other is
-    // read, transformed and written one row at a time.
-    const size_t held_rows = image.interlaced ? image.height : 1;
-    std::vector<uint8_t> pixels(reader.row_bytes() * held_rows);
-    std::vector<uint8_t *> rows(held_rows);
-    for (size_t y = 0; y < held_rows; ++y) {
-        rows[y] = pixels.data() + y * reader.row_bytes();
-    }
-    if (image.interlaced && !reader.read_image(rows)) {
-        return failed(input_name, reader.error());
-    }
-    for (uint32_t y = 0; y < image.height; ++y) {
-        uint8_t *row = image.interlaced ? rows[y] : rows[0];
-        if (!image.interlaced && !reader.read_row(row)) {
-            return failed(input_name, reader.error());
-        }
+    bool written = true;
+    const RowsRead read = read_png_rows(reader, [&](uint8_t *row) {
         if (!transform->transform_row(row)) {
-            return failed(input_name, transform->error());
+            return false;
         }
-        if (!writer.write_row(row)) {
-            return failed(output.name(), writer.error());
-        }
+        written = writer.write_row(row);
         progress.add_pixels(image.width);
+        return written;
+    });
+    if (read == RowsRead::unreadable) {
+        return failed(input.name(), reader.error());
     }
-    if (!reader.read_end()) {
-        return failed(input_name, reader.error());
+    if (read == RowsRead::stopped) {
+        return written ? failed(input.name(), transform->error()) : failed(output.name(), writer.error());
     }
     if (!reader.dropped_chunks().empty()) {
-        progress.report(input_name, "warning: chunks left out: " + reader.dropped_chunks());
+        progress.report(input.name(), "warning: chunks left out: " + reader.dropped_chunks());
     }
     if (!writer.finish(reader.image().chunks)) {
         return failed(output.name(), writer.error());
@@ -119,7 +97,7 @@ bool transform_file_or_report(const ImageJob &job, const PipelineSettings &setti
     try {
         return transform_file(job, settings, make_transform, console, progress);
     } catch (const std::bad_alloc &) {
-        progress.report(job.input == "-" ? "standard input" : job.input, "out of memory");
+        progress.report(input_name(job.input), "out of memory");
         return false;
     }
 }
@@ -150,35 +128,21 @@ ExitStatus run_image_pipeline(const Options &options, const Console &console,
     const bool several = !options.output_dir.empty();
     Progress progress(console.err, jobs.size(), several && isatty(fileno(console.err)) != 0);
 
-    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-    const size_t workers = std::min<size_t>(options.jobs != 0 ? options.jobs : cores, jobs.size());
-    std::atomic<size_t> next_job{0};
+    const size_t workers = std::min<size_t>(options.jobs != 0 ? options.jobs : core_count(), jobs.size());
     std::atomic<bool> all_done{true};
-    auto work = [&] {
-        for (size_t i = next_job++; i < jobs.size(); i = next_job++) {
-            if (!transform_file_or_report(jobs[i], settings, make_transform, console, progress)) {
-                all_done = false;
-            }
-            progress.file_done();
+    const auto each = [&](size_t i) {
+        if (!transform_file_or_report(jobs[i], settings, make_transform, console, progress)) {
+            all_done = false;
         }
+        progress.file_done();
     };
     // On a terminal the calling thread keeps the progress line; elsewhere
     // it takes files like the others.
-    const bool caller_works = !progress.shown();
-    std::vector<std::thread> threads;
-    for (size_t i = caller_works ? 1 : 0; i < workers; ++i) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error &) {
-            break;  // fewer threads do the same work
-        }
-    }
-    if (caller_works || threads.empty()) {
-        work();
-    }
-    progress.show_until_done();
-    for (std::thread &thread : threads) {
-        thread.join();
+    if (progress.shown()) {
+        run_on_workers(jobs.size(), workers, each, [&progress] { progress.show_until_done(); });
+    } else {
+        run_on_workers(jobs.size(), workers, each);
+        progress.show_until_done();
     }
     return all_done ? ExitStatus::success : ExitStatus::failure;
 }

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "io/standard_stream.h"
+
 namespace tintwarden::cli {
 
 mode_t read_umask() {
@@ -18,7 +20,7 @@ mode_t read_umask() {
 }
 
 OutputFile::OutputFile(std::string path, FILE *standard_output)
-    : path_(std::move(path)), name_(path_ == "-" ? "standard output" : path_), standard_output_(standard_output) {}
+    : path_(std::move(path)), name_(is_standard_stream(path_) ? "standard output" : path_), standard_output_(standard_output) {}
 
 OutputFile::~OutputFile() {
     if (owns_file_ && file_ != nullptr) {
@@ -44,7 +46,7 @@ bool OutputFile::open_directly(const char *path) {
 }
 
 bool OutputFile::open(mode_t umask) {
-    if (path_ == "-") {
+    if (is_standard_stream(path_)) {
         file_ = standard_output_;
         return true;
     }

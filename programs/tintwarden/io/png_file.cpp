@@ -9,6 +9,8 @@
 #include <new>
 #include <string_view>
 
+#include "io/big_endian.h"
+
 namespace tintwarden::cli {
 
 namespace {
@@ -71,10 +73,6 @@ void on_warning(png_structp png, png_const_charp message) {
     } catch (const std::bad_alloc &) {
         // Nothing may be thrown through libpng; the note is only shortened.
     }
-}
-
-png_uint_32 big_endian_32(const uint8_t *bytes) {
-    return (png_uint_32{bytes[0]} << 24) | (png_uint_32{bytes[1]} << 16) | (png_uint_32{bytes[2]} << 8) | bytes[3];
 }
 
 ChunkPlace place_of(png_byte location) {

@@ -6,7 +6,7 @@
 
 namespace tintwarden::cli {
 
-std::optional<sim::PixelLayout> rgb_row_layout(const PngImage &image) {
+std::optional<sim::PixelLayout> delivered_rgb_layout(const PngImage &image) {
     const bool deep = image.bit_depth == 16;
     switch (image.color_type) {
         case PngColorType::rgb: return deep ? sim::PixelLayout::rgb16 : sim::PixelLayout::rgb8;
@@ -16,7 +16,7 @@ std::optional<sim::PixelLayout> rgb_row_layout(const PngImage &image) {
 }
 
 bool change_background(PngImage &image, const std::function<bool(uint8_t *pixel)> &change) {
-    const std::optional<sim::PixelLayout> layout = rgb_row_layout(image);
+    const std::optional<sim::PixelLayout> layout = delivered_rgb_layout(image);
     if (!layout) {
         return true;
     }

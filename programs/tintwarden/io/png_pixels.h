@@ -17,7 +17,7 @@ namespace tintwarden::cli {
 // The layout of the rows PngReader delivers for an RGB or RGBA image (RGB
 // with a transparent colour comes as RGBA); nullopt for palette and grey
 // images.
-std::optional<sim::PixelLayout> rgb_row_layout(const PngImage &image);
+std::optional<sim::PixelLayout> delivered_rgb_layout(const PngImage &image);
 
 // The background colour of an RGB or RGBA image (bKGD: 16 bits big-endian
 // a channel) handed to change as one opaque pixel of the rows' layout,

@@ -7,6 +7,7 @@
 #include <array>
 #include <new>
 
+#include "io/big_endian.h"
 #include "io/png_pixels.h"
 
 namespace tintwarden::cli {
@@ -25,10 +26,6 @@ const PngChunk *first_chunk(const PngImage &image, const char (&name)[5]) {
     const auto found = std::ranges::find_if(
         image.chunks, [&name](const PngChunk &chunk) { return memcmp(chunk.name.data(), name, 4) == 0; });
     return found != image.chunks.end() ? &*found : nullptr;
-}
-
-uint32_t big_endian_32(const uint8_t *bytes) {
-    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
 }
 
 // The PNG number of a gAMA or cHRM field, in units of 1 / 100000.

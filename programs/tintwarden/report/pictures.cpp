@@ -4,14 +4,12 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include <tintwarden/sim/simulation.h>
 
+#include "cli/workers.h"
 #include "io/png_file.h"
 #include "io/recolor.h"
 
@@ -192,38 +190,22 @@ bool build_rows(const ScoreInput &input, const LibraryFilters &filters, const Op
     set_measures(reference, data.score, std::nullopt);
     plans.push_back({0, true});
 
-    std::atomic<size_t> next{0};
     std::mutex failed;
-    const auto work = [&] {
+    const auto each = [&](size_t r) {
         RowPictures pictures(input, filters, simulators, timings);
-        for (size_t r = next++; r < plans.size(); r = next++) {
-            std::string why;
-            try {
-                if (pictures.fill(data.rows[r], plans[r].code, plans[r].reference, why)) {
-                    continue;
-                }
-            } catch (const std::bad_alloc &) {
-                why = "out of memory";
+        std::string why;
+        try {
+            if (pictures.fill(data.rows[r], plans[r].code, plans[r].reference, why)) {
+                return;
             }
-            const std::lock_guard lock(failed);
-            error = error.empty() ? why : error;
+        } catch (const std::bad_alloc &) {
+            why = "out of memory";
         }
+        const std::lock_guard lock(failed);
+        error = error.empty() ? why : error;
     };
-    timings.time(Phase::pictures, [&] {
-        const size_t workers = std::min<size_t>(plans.size(), std::max(1U, std::thread::hardware_concurrency()));
-        std::vector<std::thread> threads;
-        for (size_t i = 1; i < workers; ++i) {
-            try {
-                threads.emplace_back(work);
-            } catch (const std::system_error &) {
-                break;  // fewer threads do the same work
-            }
-        }
-        work();
-        for (std::thread &thread : threads) {
-            thread.join();
-        }
-    });
+    timings.time(Phase::pictures,
+                 [&] { run_on_workers(plans.size(), std::min<size_t>(plans.size(), core_count()), each); });
     return error.empty();
 }
 

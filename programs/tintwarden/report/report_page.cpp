@@ -10,6 +10,7 @@
 #include "report/base64.h"
 #include "report/style.h"
 #include "text/filter_names.h"
+#include "text/format.h"
 #include "text/utf8.h"
 
 namespace tintwarden::cli {
@@ -94,18 +95,12 @@ private:
     std::string out_;
 };
 
-std::string format(const char *pattern, double value) {
-    std::array<char, 64> buffer{};
-    (void)snprintf(buffer.data(), buffer.size(), pattern, value);
-    return buffer.data();
-}
-
 // One decimal, a real minus sign below zero, and never "-0.0".
 std::string decimal(double value) {
     if (isnan(value)) {
         return std::string(kDash);
     }
-    std::string digits = format("%.1f", fabs(value));
+    std::string digits = formatted("%.1f", fabs(value));
     const bool negative = value < 0 && digits != "0.0";
     return negative ? std::string(kMinus) + digits : digits;
 }
@@ -113,28 +108,18 @@ std::string decimal(double value) {
 // A gain as a percentage, always signed but at zero.  A filter can confuse
 // a thousand times more than it separates when the viewer confused little
 // to begin with; beyond -999% the figure says nothing more.
-std::string percent(double gain) {
+std::string gain_percent(double gain) {
     if (isnan(gain)) {
         return std::string(kDash);
     }
     if (gain * 100 < -999.95) {
         return "< " + std::string(kMinus) + "999%";
     }
-    const std::string digits = format("%.1f", fabs(gain * 100));
-    if (digits == "0.0") {
-        return "0.0%";
-    }
-    return std::string(gain < 0 ? kMinus : "+") + digits + "%";
+    return percent(gain, kMinus);
 }
 
 // Settings as given: 1, 0.6, 2.5.
-std::string plain(double value) { return format("%g", value); }
-
-std::string hex(sim::Rgb8 color) {
-    std::array<char, 8> buffer{};
-    (void)snprintf(buffer.data(), buffer.size(), "#%02x%02x%02x", color.r, color.g, color.b);
-    return buffer.data();
-}
+std::string plain(double value) { return formatted("%g", value); }
 
 std::string count(size_t n) { return std::to_string(n); }
 
@@ -236,7 +221,7 @@ void write_verdicts(Page &page, const ReportData &data, const Layout &layout) {
         page.raw("<strong>").text(data.filter_names[f]).raw("</strong>");
         if (viewer.recommended && *viewer.recommended == f) {
             const sim::FilterScore &score = viewer.filters[f];
-            page.raw(" (gain ").text(percent(score.gain)).raw(", cost ").text(decimal(score.cost)).raw(")");
+            page.raw(" (gain ").text(gain_percent(score.gain)).raw(", cost ").text(decimal(score.cost)).raw(")");
         } else if (!(viewer.before > 0)) {
             page.raw(": they confuse no pair of distinct colours");
         } else {
@@ -250,7 +235,7 @@ void write_verdicts(Page &page, const ReportData &data, const Layout &layout) {
 // A gain cell of the score table, marked when it is the recommendation.
 void write_gain_cell(Page &page, const sim::ViewerScore &viewer, const sim::FilterScore &score, size_t v,
                      bool recommended) {
-    const std::string value = viewer.before > 0 ? percent(score.gain) : std::string(kDash);
+    const std::string value = viewer.before > 0 ? gain_percent(score.gain) : std::string(kDash);
     if (recommended) {
         page.raw("<td class=\"rec\" data-label=\"").raw(kColumnTitles[v + 1]).raw("\" data-viewer=\"").raw(kColumnKeys[v + 1])
             .raw("\" data-recommended-for=\"")
@@ -350,7 +335,7 @@ void write_caption(Page &page, const ReportData &data, const ReportRow &row, siz
     if (column > 0) {
         const size_t v = column - 1;
         if (row.gain[v]) {
-            gain = data.score.viewers[v].before > 0 ? percent(*row.gain[v]) : std::string(kDash);
+            gain = data.score.viewers[v].before > 0 ? gain_percent(*row.gain[v]) : std::string(kDash);
         }
         cost = row.cost[v] ? decimal(*row.cost[v]) : "";
         merged = row.merged[v].value_or(0);
@@ -467,7 +452,7 @@ void write_pair(Page &page, const sim::ConfusedPair &pair, size_t rank, const st
     page.raw("</div><div class=\"details\"><div class=\"numbers\"><span class=\"rank\">").text(count(rank))
         .raw(".</span><span>ΔE normal <b>").text(decimal(pair.normal_delta_e))
         .raw("</b></span><span>simulated <b>").text(decimal(pair.simulated_delta_e))
-        .raw("</b></span><span>weight <b>").text(format("%.3g", pair.weight))
+        .raw("</b></span><span>weight <b>").text(weight_text(pair.weight))
         .raw("</b></span></div><div class=\"filters\">");
     if (pair.separated_by.empty()) {
         page.raw("no filter separates it");

@@ -4,9 +4,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <memory>
+#include <chrono>
 
+#include "io/input_file.h"
 #include "io/png_file.h"
+#include "io/png_rows.h"
 #include "io/row_expander.h"
 #include "io/sample_image.h"
 #include "io/srgb_input.h"
@@ -56,17 +58,13 @@ private:
 
 bool read_image(const std::string &path, const Options &options, const Console &console, bool pictures,
                 Timings &timings, ScoreInput &input) {
-    const std::string name = path == "-" ? "standard input" : path;
-    FILE *owned = nullptr;
-    if (path != "-") {
-        owned = fopen(path.c_str(), "rb");
-        if (owned == nullptr) {
-            tell(console, name, strerror(errno));
-            return false;
-        }
+    InputFile file(path, console.in);
+    if (!file.open("rb")) {
+        tell(console, file.name(), file.error());
+        return false;
     }
-    const std::unique_ptr<FILE, int (*)(FILE *)> closer(owned, fclose);
-    PngReader reader(owned != nullptr ? owned : console.in, {options.max_pixels, ChunkPolicy::colours_only});
+    const std::string name = file.name();
+    PngReader reader(file.file(), {options.max_pixels, ChunkPolicy::colours_only});
     if (!timings.time(Phase::decode, [&] { return reader.read_header(); })) {
         tell(console, name, reader.error());
         return false;
@@ -103,32 +101,22 @@ bool read_image(const std::string &path, const Options &options, const Console &
 
     RowExpander expander(image);
     RowSink sink(image.width, image.height, expander.layout(), pictures, timings);
-    const auto take = [&](uint8_t *row) {
-        uint8_t *expanded = timings.time(Phase::decode, [&] { return expander.expand(row); });
+    // Decoding is the time the rows take to read, less what is done with
+    // them once read; expanding them counts as decoding too.
+    std::chrono::steady_clock::duration taking{};
+    const auto started = std::chrono::steady_clock::now();
+    const RowsRead read = read_png_rows(reader, [&](uint8_t *row) {
+        uint8_t *expanded = expander.expand(row);
+        const auto expanded_at = std::chrono::steady_clock::now();
         if (converter) {
             timings.time(Phase::convert, [&] { converter->convert_row(expanded, image.width); });
         }
         sink.add_row(expanded);
-    };
-    const size_t held_rows = image.interlaced ? image.height : 1;
-    std::vector<uint8_t> pixels(reader.row_bytes() * held_rows);
-    std::vector<uint8_t *> rows(held_rows);
-    for (size_t y = 0; y < held_rows; ++y) {
-        rows[y] = pixels.data() + y * reader.row_bytes();
-    }
-    if (image.interlaced && !timings.time(Phase::decode, [&] { return reader.read_image(rows); })) {
-        tell(console, name, reader.error());
-        return false;
-    }
-    for (uint32_t y = 0; y < image.height; ++y) {
-        uint8_t *row = image.interlaced ? rows[y] : rows[0];
-        if (!image.interlaced && !timings.time(Phase::decode, [&] { return reader.read_row(row); })) {
-            tell(console, name, reader.error());
-            return false;
-        }
-        take(row);
-    }
-    if (!timings.time(Phase::decode, [&] { return reader.read_end(); })) {
+        taking += std::chrono::steady_clock::now() - expanded_at;
+        return true;
+    });
+    timings.add(Phase::decode, std::chrono::steady_clock::now() - started - taking);
+    if (read != RowsRead::done) {
         tell(console, name, reader.error());
         return false;
     }
@@ -151,17 +139,12 @@ void read_sample(bool pictures, Timings &timings, ScoreInput &input) {
 
 // A file of colours, any number a line.
 bool read_color_file(const std::string &path, const Console &console, std::vector<sim::Rgb8> &colors) {
-    const std::string name = path == "-" ? "standard input" : path;
-    FILE *owned = nullptr;
-    if (path != "-") {
-        owned = fopen(path.c_str(), "r");
-        if (owned == nullptr) {
-            tell(console, name, strerror(errno));
-            return false;
-        }
+    InputFile input(path, console.in);
+    if (!input.open("r")) {
+        tell(console, input.name(), input.error());
+        return false;
     }
-    const std::unique_ptr<FILE, int (*)(FILE *)> closer(owned, fclose);
-    FILE *file = owned != nullptr ? owned : console.in;
+    FILE *file = input.file();
     char *line = nullptr;
     size_t capacity = 0;
     ssize_t length = 0;
@@ -169,13 +152,13 @@ bool read_color_file(const std::string &path, const Console &console, std::vecto
     for (size_t number = 1; good && (length = getline(&line, &capacity, file)) >= 0; ++number) {
         std::string error;
         if (!add_color_words(std::string_view(line, static_cast<size_t>(length)), colors, error)) {
-            tell(console, name, "line " + std::to_string(number) + ": " + error);
+            tell(console, input.name(), "line " + std::to_string(number) + ": " + error);
             good = false;
         }
     }
     free(line);
     if (good && ferror(file) != 0) {
-        tell(console, name, strerror(errno));
+        tell(console, input.name(), strerror(errno));
         return false;
     }
     return good;
@@ -202,7 +185,7 @@ std::optional<ScoreInput> read_score_input(const Options &options, const Console
             }
         }
         if (!check_color_count(colors, error)) {
-            tell(console, options.colors_file == "-" ? "standard input" : input.name, error);
+            tell(console, options.colors_file.empty() ? input.name : input_name(options.colors_file), error);
             return std::nullopt;
         }
         input.palette = sim::palette_of(colors);

@@ -41,13 +41,12 @@ std::string two_decimals(double value) {
     return text == "-0.00" ? "0.00" : text;
 }
 
-// A gain as a signed percentage: +12.5%, -3.0%, 0.0%.
-std::string percent(double gain) {
+std::string percent(double gain, std::string_view minus) {
     const std::string digits = formatted("%.1f", fabs(gain * 100));
     if (digits == "0.0") {
         return "0.0%";
     }
-    return (gain < 0 ? "-" : "+") + digits + "%";
+    return std::string(gain < 0 ? minus : "+") + digits + "%";
 }
 
 std::string hex(sim::Rgb8 color) {

@@ -23,8 +23,9 @@ std::string shortest(double value);
 // value with two decimals, as the table shows colour differences.
 std::string two_decimals(double value);
 
-// A gain as a signed percentage: +12.5%, -3.0%, 0.0%.
-std::string percent(double gain);
+// A gain as a percentage with one decimal, signed but at zero: +12.5%,
+// -3.0%, 0.0%; minus is the sign below zero.
+std::string percent(double gain, std::string_view minus = "-");
 
 // #rrggbb.
 std::string hex(sim::Rgb8 color);

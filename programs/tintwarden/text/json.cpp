@@ -4,10 +4,10 @@
 
 #include <array>
 
+#include "text/utf8.h"
+
 namespace tintwarden::cli {
 
-// A JSON string: quotes, backslashes and control characters escaped, and
-// bytes that are not UTF-8 (a file name may hold any) as U+FFFD.
 std::string json_string(std::string_view text) {
     std::string quoted = "\"";
     size_t i = 0;
@@ -27,23 +27,7 @@ std::string json_string(std::string_view text) {
             ++i;
             continue;
         }
-        // The length of a well-formed sequence starting here, 0 if none.
-        const auto continues = [&](size_t at, unsigned low, unsigned high) {
-            return at < text.size() && static_cast<unsigned char>(text[at]) >= low &&
-                   static_cast<unsigned char>(text[at]) <= high;
-        };
-        size_t length = 0;
-        if (byte >= 0xC2 && byte <= 0xDF) {
-            length = continues(i + 1, 0x80, 0xBF) ? 2 : 0;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            const unsigned low = byte == 0xE0 ? 0xA0 : 0x80;
-            const unsigned high = byte == 0xED ? 0x9F : 0xBF;
-            length = continues(i + 1, low, high) && continues(i + 2, 0x80, 0xBF) ? 3 : 0;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            const unsigned low = byte == 0xF0 ? 0x90 : 0x80;
-            const unsigned high = byte == 0xF4 ? 0x8F : 0xBF;
-            length = continues(i + 1, low, high) && continues(i + 2, 0x80, 0xBF) && continues(i + 3, 0x80, 0xBF) ? 4 : 0;
-        }
+        const size_t length = utf8_length(text.substr(i));
         if (length == 0) {
             quoted += "\\ufffd";
             ++i;
