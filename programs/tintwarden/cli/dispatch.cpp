@@ -47,7 +47,7 @@ ExitStatus run_command(const Options &options, const Console &console) {
         return flush_text(console, ExitStatus::success);
     }
     if (options.help) {
-        const std::string_view text = help_text(options.command);
+        const std::string text = help_text(options.command);
         (void)fwrite(text.data(), 1, text.size(), console.out);
         return flush_text(console, ExitStatus::success);
     }

@@ -1,8 +1,20 @@
 #include "cli/help.h"
 
+#include <stddef.h>
+
+#include <algorithm>
+
+#include "cli/option_table.h"
+
 namespace tintwarden::cli {
 
-std::string_view help_text(Command command) {
+namespace {
+
+// --help wraps its option lines to this many columns.
+constexpr size_t kHelpColumns = 79;
+
+// What --help says before the options: the usage and what the command does.
+std::string_view description(Command command) {
     switch (command) {
         case Command::none: break;
         case Command::filters:
@@ -20,30 +32,18 @@ std::string_view help_text(Command command) {
                    "Each colour gives a line: the colour as given, the result (#rrggbb, or\n"
                    "r,g,b when a channel is above 255) and 'applied' or 'unchanged',\n"
                    "tab-separated.  A word that is not a colour is reported and skipped, and\n"
-                   "the exit status is then 1.\n"
-                   "\n"
-                   "  --json    one JSON object a line: input, result, red, green, blue, status\n";
+                   "the exit status is then 1.\n";
         case Command::image:
             return "Usage: tintwarden image FILTER IN.png OUT.png [OPTION...]\n"
                    "       tintwarden image FILTER -o DIR IN.png... [OPTION...]\n"
                    "Recolours PNG images of every colour type and bit depth.  Palette images\n"
                    "are recoloured through their palette, grey images and alpha are kept as\n"
                    "they are.  OUT may be IN; '-' reads standard input or writes standard\n"
-                   "output.  An output is written whole or not at all.\n"
-                   "\n"
-                   "  -o, --output-dir DIR  write each output to DIR under its input's name\n"
-                   "  -j, --jobs N          recolour N files at once (default: one per core)\n"
-                   "  --strength S          mix the result with the original, 0 to 1 (default 1)\n"
-                   "  --strip               keep only the chunks that say how to read the colours\n"
-                   "                        (sRGB, gAMA, cHRM, iCCP, sBIT, cICP)\n"
-                   "  --max-pixels N        refuse images of more than N pixels (default 268435456)\n"
-                   "  --level N             zlib compression level, 0 to 9 (default 2)\n";
+                   "output.  An output is written whole or not at all.\n";
         case Command::sample:
             return "Usage: tintwarden sample OUT.png [--level N]\n"
                    "Writes a sample image to try the filters on: a chart of distinct colour\n"
-                   "swatches above a sweep across the RGB cube.\n"
-                   "\n"
-                   "  --level N    zlib compression level, 0 to 9 (default 2)\n";
+                   "swatches above a sweep across the RGB cube.\n";
         case Command::simulate:
             return "Usage: tintwarden simulate TYPE IN.png OUT.png [OPTION...]\n"
                    "       tintwarden simulate TYPE -o DIR IN.png... [OPTION...]\n"
@@ -55,17 +55,7 @@ std::string_view help_text(Command command) {
                    "image whose chunks say it is not sRGB (an ICC profile, or gAMA and cHRM\n"
                    "other than sRGB's) is converted to sRGB first and written marked as sRGB.\n"
                    "OUT may be IN; '-' reads standard input or writes standard output.  An\n"
-                   "output is written whole or not at all.\n"
-                   "\n"
-                   "  --model M             machado (default): Machado, Oliveira & Fernandes 2009;\n"
-                   "                        brettel: Vienot 1999 (protan, deutan), Brettel 1997\n"
-                   "                        (tritan)\n"
-                   "  --severity S          0 (normal vision) to 1 (the default, no such cones)\n"
-                   "  -o, --output-dir DIR  write each output to DIR under its input's name\n"
-                   "  -j, --jobs N          simulate N files at once (default: one per core)\n"
-                   "  --strip               keep only the chunks that say how to read the colours\n"
-                   "  --max-pixels N        refuse images of more than N pixels (default 268435456)\n"
-                   "  --level N             zlib compression level, 0 to 9 (default 2)\n";
+                   "output is written whole or not at all.\n";
         case Command::score:
             return "Usage: tintwarden score IN.png [OPTION...]\n"
                    "       tintwarden score --colors LIST | --colors-file FILE [OPTION...]\n"
@@ -80,37 +70,14 @@ std::string_view help_text(Command command) {
                    "\n"
                    "Prints a table of the nine filters and the daltonization reference, the\n"
                    "filter recommended for each viewer (none when no filter helps without\n"
-                   "merging) and each viewer's confused pairs, worst first.\n"
-                   "\n"
-                   "  --json              one JSON document instead of the table\n"
-                   "  --colors LIST       the colours to score instead of an image, as 'tintwarden\n"
-                   "                      color' reads them ('#e69f00,#56b4e9,...'), 0 to 255\n"
-                   "  --colors-file FILE  the colours from a file, any number a line ('-' reads\n"
-                   "                      standard input)\n"
-                   "  --model M           machado (default) or brettel\n"
-                   "  --severity S        0 (normal vision) to 1 (the default)\n"
-                   "  --distinct D        a pair is distinct from CIEDE2000 D in normal vision\n"
-                   "                      (default 10)\n"
-                   "  --confused C        and confused below C as simulated (default 5)\n"
-                   "  --max-pixels N      refuse images of more than N pixels (default 268435456)\n";
+                   "merging) and each viewer's confused pairs, worst first.\n";
         case Command::check:
             return "Usage: tintwarden check IN.png [OPTION...]\n"
                    "       tintwarden check --colors LIST | --colors-file FILE [OPTION...]\n"
                    "Lists, for protan, deutan and tritan viewers, the pairs of colours of a PNG\n"
                    "image or a list that normal vision tells apart and the viewer confuses, as\n"
                    "'tintwarden score' finds them.  Exits with status 3 when any pair is\n"
-                   "confused, 0 when none is.\n"
-                   "\n"
-                   "  --colors LIST       the colours to score instead of an image, as 'tintwarden\n"
-                   "                      color' reads them ('#e69f00,#56b4e9,...'), 0 to 255\n"
-                   "  --colors-file FILE  the colours from a file, any number a line ('-' reads\n"
-                   "                      standard input)\n"
-                   "  --model M           machado (default) or brettel\n"
-                   "  --severity S        0 (normal vision) to 1 (the default)\n"
-                   "  --distinct D        a pair is distinct from CIEDE2000 D in normal vision\n"
-                   "                      (default 10)\n"
-                   "  --confused C        and confused below C as simulated (default 5)\n"
-                   "  --max-pixels N      refuse images of more than N pixels (default 268435456)\n";
+                   "confused, 0 when none is.\n";
         case Command::report:
             return "Usage: tintwarden report [IN.png | --colors LIST | --colors-file FILE]\n"
                    "                         [-o PAGE.html] [OPTION...]\n"
@@ -119,20 +86,7 @@ std::string_view help_text(Command command) {
                    "tritan viewers see it, with the scores of 'tintwarden score'.  Images are\n"
                    "shown at most 512 pixels on a side; colours as swatches.  Without an input,\n"
                    "the sample image of 'tintwarden sample'.  Prints the page's path and the\n"
-                   "filter recommended for each viewer.\n"
-                   "\n"
-                   "  -o, --output PAGE   write the page to PAGE (default tintwarden-report.html;\n"
-                   "                      '-' writes standard output), whole or not at all\n"
-                   "  --colors LIST       the colours to score instead of an image, as 'tintwarden\n"
-                   "                      color' reads them ('#e69f00,#56b4e9,...'), 0 to 255\n"
-                   "  --colors-file FILE  the colours from a file, any number a line ('-' reads\n"
-                   "                      standard input)\n"
-                   "  --model M           machado (default) or brettel\n"
-                   "  --severity S        0 (normal vision) to 1 (the default)\n"
-                   "  --distinct D        a pair is distinct from CIEDE2000 D in normal vision\n"
-                   "                      (default 10)\n"
-                   "  --confused C        and confused below C as simulated (default 5)\n"
-                   "  --max-pixels N      refuse images of more than N pixels (default 268435456)\n";
+                   "filter recommended for each viewer.\n";
     }
     return "Usage: tintwarden COMMAND [ARGUMENT...] [OPTION...]\n"
            "Recolours colours so that they are easier to tell apart for viewers with\n"
@@ -150,10 +104,79 @@ std::string_view help_text(Command command) {
            "  report [IN.png] [-o PAGE]      a page of every filter as each viewer sees it\n"
            "\n"
            "A FILTER is a name from 'tintwarden filters' or its code, 0 to 8.\n"
-           "Options may stand anywhere; '--' ends them.\n"
-           "\n"
-           "  -h, --help    show this help, or a command's: tintwarden COMMAND --help\n"
-           "  --version     show the version\n";
+           "Options may stand anywhere; '--' ends them.\n";
 }
+
+// "-o, --output-dir DIR", "--strip".
+std::string option_term(const OptionDefinition &option) {
+    std::string term;
+    if (option.short_name != 0) {
+        term += std::string("-") + option.short_name + ", ";
+    }
+    term += "--" + std::string(option.long_name);
+    if (option.takes_value()) {
+        term += " " + std::string(option.value_name);
+    }
+    return term;
+}
+
+// Appends text to out in lines of at most kHelpColumns, the first
+// continuing out's last line at column indent, the others indented by it.
+void append_wrapped(std::string &out, std::string_view text, size_t indent) {
+    size_t column = indent;
+    bool line_start = true;
+    while (!text.empty()) {
+        const size_t end = std::min(text.find(' '), text.size());
+        const std::string_view word = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (!line_start && column + 1 + word.size() > kHelpColumns) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+            line_start = true;
+        }
+        if (!line_start) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        line_start = false;
+    }
+    out += '\n';
+}
+
+// The options of kOptions that shows picks, aligned in two columns.
+template <class Shows>
+std::string option_block(const Shows &shows) {
+    size_t width = 0;
+    for (const OptionDefinition &option : kOptions) {
+        if (shows(option)) {
+            width = std::max(width, option_term(option).size());
+        }
+    }
+    std::string block;
+    for (const OptionDefinition &option : kOptions) {
+        if (!shows(option)) {
+            continue;
+        }
+        const std::string term = option_term(option);
+        block += "  " + term + std::string(width - term.size() + 2, ' ');
+        append_wrapped(block, option.help, width + 4);
+    }
+    return block;
+}
+
+std::string make_help(Command command) {
+    std::string text(description(command));
+    const std::string block = option_block([command](const OptionDefinition &option) {
+        return command == Command::none ? option.commands == kEveryCommand
+                                        : option.commands != kEveryCommand && (option.commands & bit(command)) != 0;
+    });
+    return block.empty() ? text : text + "\n" + block;
+}
+
+}  // namespace
+
+std::string help_text(Command command) { return make_help(command); }
 
 }  // namespace tintwarden::cli

@@ -2,14 +2,14 @@
 #ifndef TINTWARDEN_CLI_HELP_H
 #define TINTWARDEN_CLI_HELP_H
 
-#include <string_view>
+#include <string>
 
 #include "cli/options.h"
 
 namespace tintwarden::cli {
 
 // The text of --help for a command (or for none, the overview).
-std::string_view help_text(Command command);
+std::string help_text(Command command);
 
 }  // namespace tintwarden::cli
 

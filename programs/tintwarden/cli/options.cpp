@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 
+#include "cli/option_table.h"
 #include "io/standard_stream.h"
 #include "text/color_list.h"
 #include "text/filter_names.h"
@@ -16,57 +17,6 @@
 namespace tintwarden::cli {
 
 namespace {
-
-enum class Flag {
-    help, version, json, strip, strength, jobs, max_pixels, level, output_dir, model, severity,
-    colors, colors_file, distinct, confused, output
-};
-
-constexpr unsigned bit(Command command) { return 1U << static_cast<unsigned>(command); }
-constexpr unsigned kEveryCommand = ~0U;
-
-struct OptionDefinition {
-    Flag flag;
-    std::string_view long_name;
-    char short_name;  // 0: none
-    bool takes_value;
-    unsigned commands;  // where it applies
-};
-
-constexpr unsigned kImageCommands = bit(Command::image) | bit(Command::simulate);
-constexpr unsigned kScoreCommands = bit(Command::score) | bit(Command::check) | bit(Command::report);
-
-constexpr std::array<OptionDefinition, 16> kOptions = {{
-    {Flag::help, "help", 'h', false, kEveryCommand},
-    {Flag::version, "version", 0, false, kEveryCommand},
-    {Flag::json, "json", 0, false, bit(Command::color) | bit(Command::score)},
-    {Flag::strip, "strip", 0, false, kImageCommands},
-    {Flag::strength, "strength", 0, true, bit(Command::image)},
-    {Flag::jobs, "jobs", 'j', true, kImageCommands},
-    {Flag::max_pixels, "max-pixels", 0, true, kImageCommands | kScoreCommands},
-    {Flag::level, "level", 0, true, kImageCommands | bit(Command::sample)},
-    {Flag::output_dir, "output-dir", 'o', true, kImageCommands},
-    {Flag::model, "model", 0, true, bit(Command::simulate) | kScoreCommands},
-    {Flag::severity, "severity", 0, true, bit(Command::simulate) | kScoreCommands},
-    {Flag::colors, "colors", 0, true, kScoreCommands},
-    {Flag::colors_file, "colors-file", 0, true, kScoreCommands},
-    {Flag::distinct, "distinct", 0, true, kScoreCommands},
-    {Flag::confused, "confused", 0, true, kScoreCommands},
-    // Shares its letter with --output-dir: which one -o is depends on the
-    // command.
-    {Flag::output, "output", 'o', true, bit(Command::report)},
-}};
-
-constexpr std::array<std::pair<std::string_view, Command>, 8> kCommandNames = {{
-    {"filters", Command::filters},
-    {"color", Command::color},
-    {"image", Command::image},
-    {"sample", Command::sample},
-    {"simulate", Command::simulate},
-    {"score", Command::score},
-    {"check", Command::check},
-    {"report", Command::report},
-}};
 
 constexpr unsigned kMaxJobs = 1024;
 
@@ -328,7 +278,7 @@ Command command_of(std::span<const std::string_view> args) {
         const OptionDefinition *option = long_option ? find_long(arg.substr(2, equals == std::string_view::npos ? equals : equals - 2))
                                              : find_short(arg[1], Command::none);
         const bool attached = long_option ? equals != std::string_view::npos : arg.size() > 2;
-        if (option != nullptr && option->takes_value && !attached) {
+        if (option != nullptr && option->takes_value() && !attached) {
             ++i;
         }
     }
@@ -382,12 +332,12 @@ ParsedOptions parse_options(std::span<const std::string_view> args) {
                 attached = arg.substr(2);
             }
         }
-        if (option == nullptr || (attached && !option->takes_value && arg[1] != '-')) {
+        if (option == nullptr || (attached && !option->takes_value() && arg[1] != '-')) {
             parsed.error = "unknown option " + in_quotes(arg);
             return parsed;
         }
         std::string_view value;
-        if (option->takes_value) {
+        if (option->takes_value()) {
             if (attached) {
                 value = *attached;
             } else if (i + 1 < args.size()) {
