@@ -51,7 +51,7 @@ std::string key(const char *what, Input input, uint32_t code = 0, size_t count =
     return std::string(what) + "/" + input_name(input) + "/" + std::to_string(code) + count_name(count);
 }
 
-std::string pixels_key(const char *what, const PixelLayout &layout, size_t width, size_t height, uint32_t code = 0) {
+std::string pixels_key(const char *what, const MeasuredLayout &layout, size_t width, size_t height, uint32_t code = 0) {
     return std::string(what) + "/" + layout.name + "/" + image_name(width, height) + "/" + std::to_string(code);
 }
 
@@ -271,7 +271,7 @@ void bm_filter_colors(benchmark::State &state, Input input, uint32_t code, size_
 
 // ---- Pixels -------------------------------------------------------------------
 
-uint16_t load_sample(const PixelLayout &layout, const unsigned char *pixel, size_t channel) {
+uint16_t load_sample(const MeasuredLayout &layout, const unsigned char *pixel, size_t channel) {
     const unsigned char *at = pixel + layout.rgb[channel] * layout.sample;
     if (layout.sample == 1) {
         return *at;
@@ -281,7 +281,7 @@ uint16_t load_sample(const PixelLayout &layout, const unsigned char *pixel, size
     return value;
 }
 
-void store_sample(const PixelLayout &layout, unsigned char *pixel, size_t channel, uint16_t value) {
+void store_sample(const MeasuredLayout &layout, unsigned char *pixel, size_t channel, uint16_t value) {
     unsigned char *at = pixel + layout.rgb[channel] * layout.sample;
     if (layout.sample == 1) {
         *at = static_cast<unsigned char>(value);
@@ -292,7 +292,7 @@ void store_sample(const PixelLayout &layout, unsigned char *pixel, size_t channe
 
 // The literal reference applied to every pixel of a packed image as the
 // header describes it; returns how many pixels it changed.
-size_t reference_pixels(const PixelLayout &layout, uint32_t code, unsigned char *pixels, size_t count) {
+size_t reference_pixels(const MeasuredLayout &layout, uint32_t code, unsigned char *pixels, size_t count) {
     // 16-bit selective filters decide on the channels rounded to 0 to 255.
     const bool rounded = layout.sample == 2 && code >= 1 && code <= 6;
     size_t applied = 0;
@@ -321,7 +321,7 @@ size_t reference_pixels(const PixelLayout &layout, uint32_t code, unsigned char 
     return applied;
 }
 
-void bm_memcpy_pixels(benchmark::State &state, const PixelLayout *layout, size_t width, size_t height) {
+void bm_memcpy_pixels(benchmark::State &state, const MeasuredLayout *layout, size_t width, size_t height) {
     const std::vector<unsigned char> source = make_pixels(*layout, width, height);
     CopyTarget destination(source.size());
     run(
@@ -337,7 +337,7 @@ void bm_memcpy_pixels(benchmark::State &state, const PixelLayout *layout, size_t
         });
 }
 
-void bm_filter_pixels(benchmark::State &state, const PixelLayout *layout, size_t width, size_t height,
+void bm_filter_pixels(benchmark::State &state, const MeasuredLayout *layout, size_t width, size_t height,
                       uint32_t code) {
     const std::vector<unsigned char> source = make_pixels(*layout, width, height);
     std::vector<unsigned char> expected = source;
@@ -445,16 +445,16 @@ void print_cached_records_summary() {
 
 // The images of the pixel suite, in the order they run.
 struct Image {
-    const PixelLayout *layout;
+    const MeasuredLayout *layout;
     size_t width, height;
 };
 
 std::vector<Image> images() {
-    std::vector<Image> list(kPixelLayouts.size());
-    std::transform(kPixelLayouts.begin(), kPixelLayouts.end(), list.begin(),
-                   [](const PixelLayout &layout) { return Image{&layout, kWideWidth, kWideHeight}; });
-    static_assert(kPixelLayouts[1].code == TINTWARDEN_PIXELS_RGBA8);
-    list.push_back({&kPixelLayouts[1], kSmallSide, kSmallSide});
+    std::vector<Image> list(kMeasuredLayouts.size());
+    std::transform(kMeasuredLayouts.begin(), kMeasuredLayouts.end(), list.begin(),
+                   [](const MeasuredLayout &layout) { return Image{&layout, kWideWidth, kWideHeight}; });
+    static_assert(kMeasuredLayouts[1].code == TINTWARDEN_PIXELS_RGBA8);
+    list.push_back({&kMeasuredLayouts[1], kSmallSide, kSmallSide});
     return list;
 }
 

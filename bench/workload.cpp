@@ -31,7 +31,7 @@ std::vector<tintwarden_color> make_input(Input input, size_t count) {
     return colors;
 }
 
-std::vector<unsigned char> make_pixels(const PixelLayout &layout, size_t width, size_t height) {
+std::vector<unsigned char> make_pixels(const MeasuredLayout &layout, size_t width, size_t height) {
     std::vector<unsigned char> pixels(width * height * layout.bytes);
     uint64_t state = 0x9e3779b97f4a7c15ULL;
     for (size_t i = 0; i < pixels.size(); ++i) {

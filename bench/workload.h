@@ -20,7 +20,7 @@ std::vector<tintwarden_color> make_input(Input input, size_t count = kRecords);
 
 // A TINTWARDEN_PIXELS_ layout: pixel size, sample size and the sample index
 // of red, green and blue within a pixel.
-struct PixelLayout {
+struct MeasuredLayout {
     const char *name;
     uint32_t code;
     size_t bytes;
@@ -28,7 +28,7 @@ struct PixelLayout {
     std::array<size_t, 3> rgb;
 };
 
-inline constexpr std::array<PixelLayout, 7> kPixelLayouts = {{
+inline constexpr std::array<MeasuredLayout, 7> kMeasuredLayouts = {{
     {"RGB8", TINTWARDEN_PIXELS_RGB8, 3, 1, {0, 1, 2}},
     {"RGBA8", TINTWARDEN_PIXELS_RGBA8, 4, 1, {0, 1, 2}},
     {"BGR8", TINTWARDEN_PIXELS_BGR8, 3, 1, {2, 1, 0}},
@@ -40,7 +40,7 @@ inline constexpr std::array<PixelLayout, 7> kPixelLayouts = {{
 
 // A tightly packed width x height image whose every byte is random (fixed
 // seed): random 8-bit colours, or random 16-bit samples, and random alpha.
-std::vector<unsigned char> make_pixels(const PixelLayout &layout, size_t width, size_t height);
+std::vector<unsigned char> make_pixels(const MeasuredLayout &layout, size_t width, size_t height);
 
 // The library's functions, resolved from the shared object.
 struct Library {

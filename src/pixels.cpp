@@ -25,7 +25,7 @@ size_t image_extent(size_t row_bytes, size_t height, size_t stride) noexcept {
 
 int tintwarden_filter_pixels(const tintwarden_context *handle, uint32_t layout_code, void *pixels, size_t width,
                              size_t height, size_t stride, size_t *applied) {
-    const PixelLayout *layout = pixel_layout(layout_code);
+    const PackedFormat *layout = packed_format(layout_code);
     if (handle == nullptr || layout == nullptr) {
         return -1;
     }

@@ -42,7 +42,7 @@ constexpr Sample full_range(void) noexcept {
 }
 
 template <class Sample, uint16_t Target, Channel C>
-int filter_pixel(SelectiveFilter<Target, C> /*filter*/, const PixelLayout &layout, Pixel<Sample> pixel) noexcept {
+int filter_pixel(SelectiveFilter<Target, C> /*filter*/, const PackedFormat &layout, Pixel<Sample> pixel) noexcept {
     const unsigned index[] = {layout.red, layout.green, layout.blue};
     const uint8_t r = to_scale(pixel.get(layout.red)), g = to_scale(pixel.get(layout.green)),
                   b = to_scale(pixel.get(layout.blue));
@@ -55,7 +55,7 @@ int filter_pixel(SelectiveFilter<Target, C> /*filter*/, const PixelLayout &layou
 }
 
 template <class Sample, HueShift Direction>
-int filter_pixel(HueShiftFilter<Direction> /*filter*/, const PixelLayout &layout, Pixel<Sample> pixel) noexcept {
+int filter_pixel(HueShiftFilter<Direction> /*filter*/, const PackedFormat &layout, Pixel<Sample> pixel) noexcept {
     const Sample r = pixel.get(layout.red), g = pixel.get(layout.green), b = pixel.get(layout.blue);
     if (r == g && g == b) {
         return 0;
@@ -69,7 +69,7 @@ int filter_pixel(HueShiftFilter<Direction> /*filter*/, const PixelLayout &layout
 
 // The row is written through Pixel, which clang-tidy does not follow.
 template <class Sample, class Filter>
-size_t filter_row(Filter filter, const PixelLayout &layout,
+size_t filter_row(Filter filter, const PackedFormat &layout,
                   unsigned char *row,  // NOLINT(readability-non-const-parameter)
                   size_t width) noexcept {
     size_t applied = 0;
@@ -80,17 +80,17 @@ size_t filter_row(Filter filter, const PixelLayout &layout,
 }
 
 template <class Filter>
-size_t filter_row(Filter filter, const PixelLayout &layout, unsigned char *row, size_t width) noexcept {
+size_t filter_row(Filter filter, const PackedFormat &layout, unsigned char *row, size_t width) noexcept {
     return layout.sample_bytes == 1 ? filter_row<uint8_t>(filter, layout, row, width)
                                     : filter_row<uint16_t>(filter, layout, row, width);
 }
 
-size_t filter_row(NoFilter /*filter*/, const PixelLayout & /*layout*/, unsigned char * /*row*/,
+size_t filter_row(NoFilter /*filter*/, const PackedFormat & /*layout*/, unsigned char * /*row*/,
                   size_t /*width*/) noexcept {
     return 0;
 }
 
-size_t filter_pixels(uint32_t filter_type, const PixelLayout &layout, unsigned char *pixels, size_t width,
+size_t filter_pixels(uint32_t filter_type, const PackedFormat &layout, unsigned char *pixels, size_t width,
                      size_t height, size_t stride) noexcept {
     return visit_filter(filter_type, [&](auto filter) {
         size_t applied = 0;
@@ -105,7 +105,7 @@ size_t filter_pixels(uint32_t filter_type, const PixelLayout &layout, unsigned c
 
 constinit const Kernels kPortableKernels = {"portable", filter_colors, filter_pixels};
 
-size_t portable_filter_row(uint32_t filter_type, const PixelLayout &layout, unsigned char *row,
+size_t portable_filter_row(uint32_t filter_type, const PackedFormat &layout, unsigned char *row,
                            size_t width) noexcept {
     return filter_pixels(filter_type, layout, row, width, 1, 0);
 }

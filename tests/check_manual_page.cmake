@@ -1,12 +1,14 @@
 # cmake -DGROFF=path -DPAGE=path [-DVERSION=x.y.z] [-DNAMES=path]
-#       [-DOPTIONS_SOURCE=options.cpp -DFILTERS_SOURCE=filter_names.h] -P check_manual_page.cmake
+#       [-DCOMMAND_NAMES=path] -P check_manual_page.cmake
 # Fails when groff reports any warning while formatting the page, when a
 # font-alternation macro glues words together, when the page's title names
 # another version than VERSION, when a name listed in NAMES (one a line)
 # appears nowhere in the page, which its link page would then point to in
-# vain, or, for the command's page, when a command the command line knows is
-# missing from SYNOPSIS or COMMANDS, an option from OPTIONS, or a filter name
-# from the page.
+# vain, or, for the command's page, when a command that COMMAND_NAMES (a
+# program printing "command NAME", "option --NAME", "option -L" and
+# "filter NAME" lines from the command's own tables) lists is missing from
+# SYNOPSIS or COMMANDS, an option from OPTIONS, or a filter name from the
+# page.
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND ${GROFF} -ww -z -t -man ${PAGE}
@@ -130,35 +132,29 @@ function(page_section text name out)
     set(${out} "${section}" PARENT_SCOPE)
 endfunction()
 
-# Sets out to the list of every match of the first group of regex in text,
-# failing unless there are as many as the std::array called array declares,
-# so that a change of layout in the source cannot shrink the list unseen.
-function(source_table text array regex out)
-    if(NOT text MATCHES "std::array<[^;]*, ([0-9]+)> ${array} = ")
-        message(FATAL_ERROR "no std::array ${array} with its size in the command's source")
+if(DEFINED COMMAND_NAMES)
+    execute_process(COMMAND ${COMMAND_NAMES} RESULT_VARIABLE rc OUTPUT_VARIABLE listed)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${COMMAND_NAMES} failed: ${rc}")
     endif()
-    set(size ${CMAKE_MATCH_1})
-    string(REGEX MATCHALL "${regex}" entries "${text}")
-    set(values "")
-    foreach(entry IN LISTS entries)
-        string(REGEX MATCH "${regex}" _ "${entry}")
-        list(APPEND values "${CMAKE_MATCH_1}")
+    string(REPLACE "\n" ";" listed "${listed}")
+    set(commands "")
+    set(options "")
+    set(filters "")
+    foreach(entry IN LISTS listed)
+        if(entry MATCHES "^command ([a-z]+)$")
+            list(APPEND commands "${CMAKE_MATCH_1}")
+        elseif(entry MATCHES "^option (--?[a-z][a-z-]*)$")
+            list(APPEND options "${CMAKE_MATCH_1}")
+        elseif(entry MATCHES "^filter ([a-z][a-z-]*)$")
+            list(APPEND filters "${CMAKE_MATCH_1}")
+        elseif(NOT entry STREQUAL "")
+            message(FATAL_ERROR "${COMMAND_NAMES} printed an unknown line: ${entry}")
+        endif()
     endforeach()
-    list(LENGTH values found)
-    if(NOT found EQUAL size)
-        message(FATAL_ERROR "read ${found} entries of ${array}, which holds ${size}")
+    if(NOT commands OR NOT options OR NOT filters)
+        message(FATAL_ERROR "${COMMAND_NAMES} listed no commands, options or filters")
     endif()
-    set(${out} "${values}" PARENT_SCOPE)
-endfunction()
-
-if(DEFINED OPTIONS_SOURCE)
-    file(READ ${OPTIONS_SOURCE} source)
-    source_table("${source}" kOptions "{Flag::[a-z_]+, \"([a-z][a-z-]*)\", " long_options)
-    source_table("${source}" kOptions "{Flag::[a-z_]+, \"[a-z-]+\", ('.'|0), " short_options)
-    source_table("${source}" kCommandNames "{\"([a-z]+)\", Command::[a-z]+}" commands)
-    list(TRANSFORM long_options PREPEND "--")
-    list(FILTER short_options EXCLUDE REGEX "^0$")
-    list(TRANSFORM short_options REPLACE "^'(.)'$" "-\\1")
 
     # The page as it reads: \- is a dash, and font changes and \& print nothing.
     file(READ ${PAGE} text)
@@ -174,17 +170,13 @@ if(DEFINED OPTIONS_SOURCE)
         endif()
     endforeach()
     page_section("${text}" OPTIONS section_text)
-    missing_words("${section_text}" "${long_options};${short_options}" missing)
+    missing_words("${section_text}" "${options}" missing)
     if(missing)
         string(APPEND faults "\n  OPTIONS lacks ${missing}")
     endif()
-    if(DEFINED FILTERS_SOURCE)
-        file(READ ${FILTERS_SOURCE} source)
-        source_table("${source}" kFilterNames "{[0-9]+, \"([a-z][a-z-]*)\", " filters)
-        missing_words("${text}" "${filters}" missing)
-        if(missing)
-            string(APPEND faults "\n  the page lacks the filters ${missing}")
-        endif()
+    missing_words("${text}" "${filters}" missing)
+    if(missing)
+        string(APPEND faults "\n  the page lacks the filters ${missing}")
     endif()
     if(NOT faults STREQUAL "")
         message(FATAL_ERROR "${PAGE} does not describe all of the command:${faults}")

@@ -59,7 +59,7 @@ std::vector<Path> all_paths() {
 size_t run(const Path &path, uint32_t code, const PixelFormat &format, unsigned char *pixels, size_t width,
            size_t height, size_t stride) {
     if (path.kernels != nullptr) {
-        return path.kernels->filter_pixels(code, *tintwarden::pixel_layout(format.code), pixels, width, height,
+        return path.kernels->filter_pixels(code, *tintwarden::packed_format(format.code), pixels, width, height,
                                            stride);
     }
     const Handle handle(code);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands.h"
+#include "cli/dispatch.h"
 
 int main(int argc, char **argv) {
     using namespace tintwarden::cli;

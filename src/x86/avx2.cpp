@@ -1,5 +1,5 @@
 // The x86 kernels for processors with AVX2 (32-byte registers).
-#include "kernels.h"
+#include "kernel_set.h"
 #include "x86.h"
 
 namespace tintwarden::x86 {

@@ -7,7 +7,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-#include "kernels.h"
+#include "kernel_set.h"
 #include "x86.h"
 
 namespace tintwarden::x86 {

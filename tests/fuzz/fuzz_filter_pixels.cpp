@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     const tintwarden::Kernels *variants[8] = {};
     const size_t variant_count = tintwarden::supported_kernels(variants, 8);
-    const tintwarden::PixelLayout &layout = *tintwarden::pixel_layout(f.code);
+    const tintwarden::PackedFormat &layout = *tintwarden::packed_format(f.code);
     unsigned char portable[fuzz::GuardedPages::kBytes];
     memcpy(portable, image, extent);
     const size_t portable_applied = variants[0]->filter_pixels(code, layout, portable, width, height, stride);

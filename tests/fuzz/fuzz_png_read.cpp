@@ -35,9 +35,9 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "filter_names.h"
-#include "png_file.h"
+#include "cli/dispatch.h"
+#include "text/filter_names.h"
+#include "io/png_file.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <thread>
 
-#include "commands.h"
+#include "cli/dispatch.h"
 #include "png_fixture.h"
 #include "reference.h"
 #include "runner.h"

@@ -11,9 +11,10 @@
 #include <tintwarden/sim/srgb.h>
 
 #include "formats.h"
-#include "image_rows.h"
+#include "io/downscaler.h"
+#include "io/row_expander.h"
 #include "png_fixture.h"
-#include "png_file.h"
+#include "io/png_file.h"
 #include "runner.h"
 
 namespace {

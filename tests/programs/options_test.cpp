@@ -2,7 +2,7 @@
 // with its message, its hint and exit status 2.
 #include <gtest/gtest.h>
 
-#include "options.h"
+#include "cli/options.h"
 #include "runner.h"
 
 namespace {

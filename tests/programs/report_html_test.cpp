@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "report_html.h"
+#include "report/report_page.h"
 
 namespace {
 

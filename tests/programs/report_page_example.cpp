@@ -17,10 +17,10 @@
 #include <tintwarden/sim/score.h>
 #include <tintwarden/sim/simulation.h>
 
-#include "filter_names.h"
-#include "png_file.h"
-#include "recolor.h"
-#include "report_html.h"
+#include "text/filter_names.h"
+#include "io/png_file.h"
+#include "io/recolor.h"
+#include "report/report_page.h"
 
 namespace {
 

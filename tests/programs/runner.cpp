@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "commands.h"
+#include "cli/dispatch.h"
 #include "png_fixture.h"
 
 namespace {

@@ -1,0 +1,182 @@
+#include "cli/help.h"
+
+#include <stddef.h>
+
+#include <algorithm>
+
+#include "cli/option_table.h"
+
+namespace tintwarden::cli {
+
+namespace {
+
+// --help wraps its option lines to this many columns.
+constexpr size_t kHelpColumns = 79;
+
+// What --help says before the options: the usage and what the command does.
+std::string_view description(Command command) {
+    switch (command) {
+        case Command::none: break;
+        case Command::filters:
+            return "Usage: tintwarden filters\n"
+                   "Lists every filter: its code, its name and what it does, one a line,\n"
+                   "tab-separated.  Wherever a filter is asked for, its name or its code works.\n";
+        case Command::color:
+            return "Usage: tintwarden color FILTER [COLOR...] [--json]\n"
+                   "Recolours colours given as text.  A COLOR is #rrggbb, #rgb, rrggbb,\n"
+                   "rgb(r, g, b) or r,g,b, the decimal values from 0 to 65535.  Without COLOR\n"
+                   "arguments, colours are read from standard input, any number a line,\n"
+                   "separated by spaces or commas (decimal values joined by commas are read\n"
+                   "three at a time as r,g,b).\n"
+                   "\n"
+                   "Each colour gives a line: the colour as given, the result (#rrggbb, or\n"
+                   "r,g,b when a channel is above 255) and 'applied' or 'unchanged',\n"
+                   "tab-separated.  A word that is not a colour is reported and skipped, and\n"
+                   "the exit status is then 1.\n";
+        case Command::image:
+            return "Usage: tintwarden image FILTER IN.png OUT.png [OPTION...]\n"
+                   "       tintwarden image FILTER -o DIR IN.png... [OPTION...]\n"
+                   "Recolours PNG images of every colour type and bit depth.  Palette images\n"
+                   "are recoloured through their palette, grey images and alpha are kept as\n"
+                   "they are.  OUT may be IN; '-' reads standard input or writes standard\n"
+                   "output.  An output is written whole or not at all.\n";
+        case Command::sample:
+            return "Usage: tintwarden sample OUT.png [--level N]\n"
+                   "Writes a sample image to try the filters on: a chart of distinct colour\n"
+                   "swatches above a sweep across the RGB cube.\n";
+        case Command::simulate:
+            return "Usage: tintwarden simulate TYPE IN.png OUT.png [OPTION...]\n"
+                   "       tintwarden simulate TYPE -o DIR IN.png... [OPTION...]\n"
+                   "Shows PNG images as a viewer with deficient colour vision sees them.  TYPE\n"
+                   "is protan, deutan or tritan (or protanopia, deuteranopia, tritanopia): the\n"
+                   "red, green or blue cones missing at severity 1, shifted below it.  Images of\n"
+                   "every colour type and bit depth are read; palette images are simulated\n"
+                   "through their palette, grey images and alpha are kept as they are.  An\n"
+                   "image whose chunks say it is not sRGB (an ICC profile, or gAMA and cHRM\n"
+                   "other than sRGB's) is converted to sRGB first and written marked as sRGB.\n"
+                   "OUT may be IN; '-' reads standard input or writes standard output.  An\n"
+                   "output is written whole or not at all.\n";
+        case Command::score:
+            return "Usage: tintwarden score IN.png [OPTION...]\n"
+                   "       tintwarden score --colors LIST | --colors-file FILE [OPTION...]\n"
+                   "Scores every filter for protan, deutan and tritan viewers on the main colours\n"
+                   "of a PNG image (its 64 most frequent, each channel cut to 4 bits; fully\n"
+                   "transparent pixels left out) or on a list of colours.  A pair of colours is\n"
+                   "confused when normal vision tells it apart but a viewer, as simulated, does\n"
+                   "not.  A filter's gain is the share of those pairs (by how much of the image\n"
+                   "they cover) that the viewer tells apart after it, below 0 when it confuses\n"
+                   "more than it separates; its cost is how far it moves the colours (mean\n"
+                   "CIEDE2000); merged counts the distinct pairs it makes alike in normal vision.\n"
+                   "\n"
+                   "Prints a table of the nine filters and the daltonization reference, the\n"
+                   "filter recommended for each viewer (none when no filter helps without\n"
+                   "merging) and each viewer's confused pairs, worst first.\n";
+        case Command::check:
+            return "Usage: tintwarden check IN.png [OPTION...]\n"
+                   "       tintwarden check --colors LIST | --colors-file FILE [OPTION...]\n"
+                   "Lists, for protan, deutan and tritan viewers, the pairs of colours of a PNG\n"
+                   "image or a list that normal vision tells apart and the viewer confuses, as\n"
+                   "'tintwarden score' finds them.  Exits with status 3 when any pair is\n"
+                   "confused, 0 when none is.\n";
+        case Command::report:
+            return "Usage: tintwarden report [IN.png | --colors LIST | --colors-file FILE]\n"
+                   "                         [-o PAGE.html] [OPTION...]\n"
+                   "Writes one HTML page that shows the input through every filter and the\n"
+                   "daltonization reference, each as normal vision and as protan, deutan and\n"
+                   "tritan viewers see it, with the scores of 'tintwarden score'.  Images are\n"
+                   "shown at most 512 pixels on a side; colours as swatches.  Without an input,\n"
+                   "the sample image of 'tintwarden sample'.  Prints the page's path and the\n"
+                   "filter recommended for each viewer.\n";
+    }
+    return "Usage: tintwarden COMMAND [ARGUMENT...] [OPTION...]\n"
+           "Recolours colours so that they are easier to tell apart for viewers with\n"
+           "deficient colour vision.\n"
+           "\n"
+           "Commands:\n"
+           "  filters                        list the filters, their codes and effects\n"
+           "  color FILTER [COLOR...]        recolour colours given as text\n"
+           "  image FILTER IN.png OUT.png    recolour a PNG image\n"
+           "  image FILTER -o DIR IN.png...  recolour PNG images into DIR\n"
+           "  sample OUT.png                 write a sample image to try the filters on\n"
+           "  simulate TYPE IN.png OUT.png   simulate deficient colour vision on a PNG image\n"
+           "  score IN.png | --colors LIST   score the filters for each kind of viewer\n"
+           "  check IN.png | --colors LIST   list the confused colours; status 3 if any\n"
+           "  report [IN.png] [-o PAGE]      a page of every filter as each viewer sees it\n"
+           "\n"
+           "A FILTER is a name from 'tintwarden filters' or its code, 0 to 8.\n"
+           "Options may stand anywhere; '--' ends them.\n";
+}
+
+// "-o, --output-dir DIR", "--strip".
+std::string option_term(const OptionDefinition &option) {
+    std::string term;
+    if (option.short_name != 0) {
+        term += std::string("-") + option.short_name + ", ";
+    }
+    term += "--" + std::string(option.long_name);
+    if (option.takes_value()) {
+        term += " " + std::string(option.value_name);
+    }
+    return term;
+}
+
+// Appends text to out in lines of at most kHelpColumns, the first
+// continuing out's last line at column indent, the others indented by it.
+void append_wrapped(std::string &out, std::string_view text, size_t indent) {
+    size_t column = indent;
+    bool line_start = true;
+    while (!text.empty()) {
+        const size_t end = std::min(text.find(' '), text.size());
+        const std::string_view word = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (!line_start && column + 1 + word.size() > kHelpColumns) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+            line_start = true;
+        }
+        if (!line_start) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        line_start = false;
+    }
+    out += '\n';
+}
+
+// The options of kOptions that shows picks, aligned in two columns.
+template <class Shows>
+std::string option_block(const Shows &shows) {
+    size_t width = 0;
+    for (const OptionDefinition &option : kOptions) {
+        if (shows(option)) {
+            width = std::max(width, option_term(option).size());
+        }
+    }
+    std::string block;
+    for (const OptionDefinition &option : kOptions) {
+        if (!shows(option)) {
+            continue;
+        }
+        const std::string term = option_term(option);
+        block += "  " + term + std::string(width - term.size() + 2, ' ');
+        append_wrapped(block, option.help, width + 4);
+    }
+    return block;
+}
+
+std::string make_help(Command command) {
+    std::string text(description(command));
+    const std::string block = option_block([command](const OptionDefinition &option) {
+        return command == Command::none ? option.commands == kEveryCommand
+                                        : option.commands != kEveryCommand && (option.commands & bit(command)) != 0;
+    });
+    return block.empty() ? text : text + "\n" + block;
+}
+
+}  // namespace
+
+std::string help_text(Command command) { return make_help(command); }
+
+}  // namespace tintwarden::cli

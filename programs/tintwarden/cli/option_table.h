@@ -1,0 +1,83 @@
+// Every command and every option, declared once: what the command line
+// accepts, which commands an option applies to, and its line of --help.
+#ifndef TINTWARDEN_CLI_OPTION_TABLE_H
+#define TINTWARDEN_CLI_OPTION_TABLE_H
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "cli/options.h"
+
+namespace tintwarden::cli {
+
+enum class Flag {
+    help, version, json, strip, strength, jobs, max_pixels, level, output_dir, model, severity,
+    colors, colors_file, distinct, confused, output
+};
+
+constexpr unsigned bit(Command command) { return 1U << static_cast<unsigned>(command); }
+inline constexpr unsigned kEveryCommand = ~0U;
+inline constexpr unsigned kImageCommands = bit(Command::image) | bit(Command::simulate);
+inline constexpr unsigned kScoreCommands = bit(Command::score) | bit(Command::check) | bit(Command::report);
+
+struct OptionDefinition {
+    Flag flag;
+    std::string_view long_name;
+    char short_name;  // 0: none
+    // What --help calls its value; "" when it takes none.
+    std::string_view value_name;
+    unsigned commands;  // where it applies
+    std::string_view help;
+
+    constexpr bool takes_value() const { return !value_name.empty(); }
+};
+
+// In the order --help lists them.  The options of every command (--help,
+// --version) are listed only in the overview.
+inline constexpr std::array<OptionDefinition, 16> kOptions = {{
+    // Shares its letter with --output-dir: which one -o is depends on the
+    // command.
+    {Flag::output, "output", 'o', "PAGE", bit(Command::report),
+     "write the page to PAGE (default tintwarden-report.html; '-' writes standard output), whole or not at all"},
+    {Flag::output_dir, "output-dir", 'o', "DIR", kImageCommands, "write each output to DIR under its input's name"},
+    {Flag::json, "json", 0, "", bit(Command::color) | bit(Command::score),
+     "JSON instead of text: color prints one object a line (input, result, red, green, blue, status), score one "
+     "document"},
+    {Flag::colors, "colors", 0, "LIST", kScoreCommands,
+     "the colours to score instead of an image, as 'tintwarden color' reads them ('#e69f00,#56b4e9,...'), 0 to 255"},
+    {Flag::colors_file, "colors-file", 0, "FILE", kScoreCommands,
+     "the colours from a file, any number a line ('-' reads standard input)"},
+    {Flag::model, "model", 0, "M", bit(Command::simulate) | kScoreCommands,
+     "machado (default): Machado, Oliveira & Fernandes 2009; brettel: Vienot 1999 (protan, deutan), Brettel 1997 "
+     "(tritan)"},
+    {Flag::severity, "severity", 0, "S", bit(Command::simulate) | kScoreCommands,
+     "0 (normal vision) to 1 (the default, no such cones)"},
+    {Flag::distinct, "distinct", 0, "D", kScoreCommands,
+     "a pair is distinct from CIEDE2000 D in normal vision (default 10)"},
+    {Flag::confused, "confused", 0, "C", kScoreCommands, "and confused below C as simulated (default 5)"},
+    {Flag::jobs, "jobs", 'j', "N", kImageCommands, "do N files at once (default: one per core)"},
+    {Flag::strength, "strength", 0, "S", bit(Command::image), "mix the result with the original, 0 to 1 (default 1)"},
+    {Flag::strip, "strip", 0, "", kImageCommands,
+     "keep only the chunks that say how to read the colours (sRGB, gAMA, cHRM, iCCP, sBIT, cICP)"},
+    {Flag::max_pixels, "max-pixels", 0, "N", kImageCommands | kScoreCommands,
+     "refuse images of more than N pixels (default 268435456)"},
+    {Flag::level, "level", 0, "N", kImageCommands | bit(Command::sample), "zlib compression level, 0 to 9 (default 2)"},
+    {Flag::help, "help", 'h', "", kEveryCommand, "show this help, or a command's: tintwarden COMMAND --help"},
+    {Flag::version, "version", 0, "", kEveryCommand, "show the version"},
+}};
+
+inline constexpr std::array<std::pair<std::string_view, Command>, 8> kCommandNames = {{
+    {"filters", Command::filters},
+    {"color", Command::color},
+    {"image", Command::image},
+    {"sample", Command::sample},
+    {"simulate", Command::simulate},
+    {"score", Command::score},
+    {"check", Command::check},
+    {"report", Command::report},
+}};
+
+}  // namespace tintwarden::cli
+
+#endif  // TINTWARDEN_CLI_OPTION_TABLE_H

@@ -1,0 +1,383 @@
+#include "cli/options.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <filesystem>
+#include <optional>
+#include <set>
+
+#include "cli/option_table.h"
+#include "io/standard_stream.h"
+#include "text/color_list.h"
+#include "text/filter_names.h"
+
+namespace tintwarden::cli {
+
+namespace {
+
+constexpr unsigned kMaxJobs = 1024;
+
+std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// The whole of text as a number of type Number that the range accepts.
+template <class Number, class InRange>
+std::optional<Number> parse_number(std::string_view text, const InRange &in_range) {
+    Number value{};
+    const char *end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || !in_range(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<uint64_t> parse_count(std::string_view text, uint64_t low, uint64_t high) {
+    return parse_number<uint64_t>(text, [=](uint64_t value) { return value >= low && value <= high; });
+}
+
+// A number from 0 to 1.
+std::optional<double> parse_fraction(std::string_view text) {
+    return parse_number<double>(text, [](double value) { return value >= 0.0 && value <= 1.0; });
+}
+
+// A colour difference: a finite number above 0.
+std::optional<double> parse_difference(std::string_view text) {
+    return parse_number<double>(text, [](double value) { return value > 0.0 && value <= 1000.0; });
+}
+
+// Stores an option's value; returns what is wrong with it, or "".
+std::string apply_option(const OptionDefinition &option, std::string_view value, Options &options) {
+    switch (option.flag) {
+        case Flag::help: options.help = true; return "";
+        case Flag::version: options.version = true; return "";
+        case Flag::json: options.json = true; return "";
+        case Flag::strip: options.strip = true; return "";
+        case Flag::output_dir:
+            if (value.empty()) {
+                return "--output-dir needs a folder";
+            }
+            options.output_dir = value;
+            return "";
+        case Flag::strength:
+            if (auto strength = parse_fraction(value)) {
+                options.strength = *strength;
+                return "";
+            }
+            return "--strength takes a number from 0 to 1, not " + in_quotes(value);
+        case Flag::jobs:
+            if (auto jobs = parse_count(value, 1, kMaxJobs)) {
+                options.jobs = static_cast<unsigned>(*jobs);
+                return "";
+            }
+            return "--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " + in_quotes(value);
+        case Flag::max_pixels:
+            if (auto pixels = parse_count(value, 1, UINT64_MAX)) {
+                options.max_pixels = *pixels;
+                return "";
+            }
+            return "--max-pixels takes a whole number above 0, not " + in_quotes(value);
+        case Flag::level:
+            if (auto level = parse_count(value, 0, 9)) {
+                options.level = static_cast<int>(*level);
+                return "";
+            }
+            return "--level takes a whole number from 0 to 9, not " + in_quotes(value);
+        case Flag::model:
+            if (auto model = sim::parse_model(value)) {
+                options.model = *model;
+                return "";
+            }
+            return "--model takes machado or brettel, not " + in_quotes(value);
+        case Flag::severity:
+            if (auto severity = parse_fraction(value)) {
+                options.severity = *severity;
+                return "";
+            }
+            return "--severity takes a number from 0 to 1, not " + in_quotes(value);
+        case Flag::colors: options.color_lists.emplace_back(value); return "";
+        case Flag::colors_file:
+            if (value.empty()) {
+                return "--colors-file needs a file name";
+            }
+            options.colors_file = value;
+            return "";
+        case Flag::distinct:
+        case Flag::confused:
+            if (auto difference = parse_difference(value)) {
+                (option.flag == Flag::distinct ? options.distinct : options.confused) = *difference;
+                return "";
+            }
+            return "--" + std::string(option.long_name) + " takes a number above 0 and at most 1000, not " +
+                   in_quotes(value);
+        case Flag::output:
+            if (value.empty()) {
+                return "--output needs a file name";
+            }
+            options.output = value;
+            return "";
+    }
+    return "";
+}
+
+const OptionDefinition *find_long(std::string_view name) {
+    const auto *found = std::ranges::find(kOptions, name, &OptionDefinition::long_name);
+    return found != kOptions.end() ? found : nullptr;
+}
+
+// The option of that letter for the command: of two that share a letter,
+// the one that applies to it, else the first.
+const OptionDefinition *find_short(char name, Command command) {
+    const OptionDefinition *first = nullptr;
+    for (const OptionDefinition &option : kOptions) {
+        if (name == 0 || option.short_name != name) {
+            continue;
+        }
+        if ((option.commands & bit(command)) != 0) {
+            return &option;
+        }
+        first = first != nullptr ? first : &option;
+    }
+    return first;
+}
+
+// The input of score, check and report: at most one image, or colours.
+std::string take_score_input(std::span<const std::string_view> operands, Options &options) {
+    const std::string name(command_name(options.command));
+    const bool listed = !options.color_lists.empty() || !options.colors_file.empty();
+    if (!options.color_lists.empty() && !options.colors_file.empty()) {
+        return "--colors and --colors-file cannot both be given";
+    }
+    if (operands.size() > 1 || (listed && !operands.empty())) {
+        return "'" + name + "' takes one input: an image, --colors or --colors-file";
+    }
+    if (!listed && operands.empty() && options.command != Command::report) {
+        return "'" + name + "' needs an image, --colors or --colors-file";
+    }
+    if (options.confused > options.distinct) {
+        std::array<char, 64> message{};
+        (void)snprintf(message.data(), message.size(), "--confused %g is above --distinct %g", options.confused,
+                       options.distinct);
+        return message.data();
+    }
+    std::vector<sim::Rgb8> colors;
+    std::string error;
+    const auto bad = std::ranges::find_if(options.color_lists, [&](const std::string &list) {
+        return !add_color_words(list, colors, error);
+    });
+    if (bad != options.color_lists.end() || (!options.color_lists.empty() && !check_color_count(colors, error))) {
+        return "--colors: " + error;
+    }
+    options.operands.assign(operands.begin(), operands.end());
+    if (options.command == Command::report && options.output.empty()) {
+        options.output = kDefaultReportName;
+    }
+    return "";
+}
+
+// The files of image and simulate after their first argument (named
+// first_argument in messages): IN OUT, or with -o DIR the inputs.
+std::string take_files(std::span<const std::string_view> operands, std::string_view first_argument,
+                       Options &options) {
+    const std::string name(command_name(options.command));
+    if (options.output_dir.empty()) {
+        if (operands.size() != 2) {
+            return "'" + name + "' takes an input and an output file, or -o DIR and input files";
+        }
+        options.operands = {std::string(operands[0])};
+        options.output = operands[1];
+        return "";
+    }
+    if (operands.empty()) {
+        return "'" + name + "' needs at least one input file";
+    }
+    std::set<std::filesystem::path> names;
+    for (std::string_view input : operands) {
+        const std::filesystem::path file = std::filesystem::path(input).filename();
+        if (is_standard_stream(input)) {
+            return "standard input needs an output file name; use '" + name + " " + std::string(first_argument) +
+                   " - OUT'";
+        }
+        if (file.empty() || file == "." || file == "..") {
+            return in_quotes(input) + " names no file";
+        }
+        if (!names.insert(file).second) {
+            return "two inputs named " + in_quotes(file.string()) + " would both be written to " +
+                   in_quotes(options.output_dir);
+        }
+        options.operands.emplace_back(input);
+    }
+    return "";
+}
+
+// Checks the number of arguments for the command and files them away;
+// returns what is wrong, or "".
+std::string take_operands(std::span<const std::string_view> operands, Options &options) {
+    const std::string name(command_name(options.command));
+    if (options.command == Command::filters) {
+        return operands.empty() ? "" : "'filters' takes no arguments";
+    }
+    if (options.command == Command::sample) {
+        if (operands.size() != 1) {
+            return "'sample' takes one argument, the output file";
+        }
+        options.output = operands[0];
+        return "";
+    }
+    if ((bit(options.command) & kScoreCommands) != 0) {
+        return take_score_input(operands, options);
+    }
+    if (options.command == Command::simulate) {
+        if (operands.empty()) {
+            return "'simulate' needs a type: protan, deutan or tritan";
+        }
+        const std::optional<sim::Viewer> viewer = sim::parse_viewer(operands[0]);
+        if (!viewer) {
+            return "unknown type " + in_quotes(operands[0]) + " (protan, deutan or tritan)";
+        }
+        options.viewer = *viewer;
+        return take_files(operands.subspan(1), "TYPE", options);
+    }
+    if (operands.empty()) {
+        return "'" + name + "' needs a filter";
+    }
+    const std::optional<uint32_t> filter = parse_filter(operands[0]);
+    if (!filter) {
+        return "unknown filter " + in_quotes(operands[0]) + " (see 'tintwarden filters')";
+    }
+    options.filter = *filter;
+    operands = operands.subspan(1);
+    if (options.command == Command::color) {
+        options.operands.assign(operands.begin(), operands.end());
+        return "";
+    }
+    return take_files(operands, "FILTER", options);
+}
+
+Command find_command(std::string_view name) {
+    const auto *const found = std::ranges::find_if(kCommandNames, [name](const auto &entry) { return entry.first == name; });
+    return found != kCommandNames.end() ? found->second : Command::none;
+}
+
+// The command named on a command line: its first argument that is neither
+// an option nor an option's value.  Options that share a letter all take a
+// value or all take none, so which one a letter is does not matter here.
+Command command_of(std::span<const std::string_view> args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--") {
+            return i + 1 < args.size() ? find_command(args[i + 1]) : Command::none;
+        }
+        if (arg.size() < 2 || arg[0] != '-') {
+            return find_command(arg);
+        }
+        const bool long_option = arg[1] == '-';
+        const size_t equals = arg.find('=');
+        const OptionDefinition *option = long_option ? find_long(arg.substr(2, equals == std::string_view::npos ? equals : equals - 2))
+                                             : find_short(arg[1], Command::none);
+        const bool attached = long_option ? equals != std::string_view::npos : arg.size() > 2;
+        if (option != nullptr && option->takes_value() && !attached) {
+            ++i;
+        }
+    }
+    return Command::none;
+}
+
+}  // namespace
+
+std::string_view command_name(Command command) {
+    for (const auto &[name, value] : kCommandNames) {
+        if (value == command) {
+            return name;
+        }
+    }
+    return "";
+}
+
+ParsedOptions parse_options(std::span<const std::string_view> args) {
+    ParsedOptions parsed;
+    Options &options = parsed.options;
+    std::vector<std::string_view> operands;
+    std::vector<const OptionDefinition *> given;
+    bool options_ended = false;
+    const Command command = command_of(args);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (options_ended || arg.size() < 2 || arg[0] != '-') {
+            // Known as soon as it is read, so that an error in a later
+            // option can point to the command's own help.
+            if (operands.empty()) {
+                options.command = find_command(arg);
+            }
+            operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        const OptionDefinition *option = nullptr;
+        std::optional<std::string_view> attached;
+        if (arg[1] == '-') {
+            const size_t equals = arg.find('=');
+            option = find_long(arg.substr(2, equals == std::string_view::npos ? equals : equals - 2));
+            if (equals != std::string_view::npos) {
+                attached = arg.substr(equals + 1);
+            }
+        } else {
+            option = find_short(arg[1], command);
+            if (arg.size() > 2) {
+                attached = arg.substr(2);
+            }
+        }
+        if (option == nullptr || (attached && !option->takes_value() && arg[1] != '-')) {
+            parsed.error = "unknown option " + in_quotes(arg);
+            return parsed;
+        }
+        std::string_view value;
+        if (option->takes_value()) {
+            if (attached) {
+                value = *attached;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                parsed.error = "option --" + std::string(option->long_name) + " needs a value";
+                return parsed;
+            }
+        } else if (attached) {
+            parsed.error = "option --" + std::string(option->long_name) + " takes no value";
+            return parsed;
+        }
+        parsed.error = apply_option(*option, value, options);
+        if (!parsed.error.empty()) {
+            return parsed;
+        }
+        given.push_back(option);
+    }
+
+    if (operands.empty()) {
+        if (!options.help && !options.version) {
+            parsed.error = "no command given";
+        }
+        return parsed;
+    }
+    if (options.command == Command::none) {
+        parsed.error = "unknown command " + in_quotes(operands[0]);
+        return parsed;
+    }
+    const auto misplaced = std::ranges::find_if(
+        given, [&options](const OptionDefinition *option) { return (option->commands & bit(options.command)) == 0; });
+    if (misplaced != given.end()) {
+        parsed.error = "option --" + std::string((*misplaced)->long_name) + " does not apply to '" +
+                       std::string(operands[0]) + "'";
+        return parsed;
+    }
+    if (!options.help && !options.version) {
+        parsed.error = take_operands(std::span(operands).subspan(1), options);
+    }
+    return parsed;
+}
+
+}  // namespace tintwarden::cli

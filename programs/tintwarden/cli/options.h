@@ -1,0 +1,75 @@
+// The command line, read in one place into one struct.
+#ifndef TINTWARDEN_CLI_OPTIONS_H
+#define TINTWARDEN_CLI_OPTIONS_H
+
+#include <stdint.h>
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tintwarden/sim/simulation.h>
+
+namespace tintwarden::cli {
+
+enum class Command { none, filters, color, image, sample, simulate, score, check, report };
+
+inline constexpr uint64_t kDefaultMaxPixels = uint64_t{1} << 28;
+// report without -o.
+inline constexpr std::string_view kDefaultReportName = "tintwarden-report.html";
+// zlib's level 2: for photos about five times as fast to write as libpng's
+// default of 6, in files some 15% larger.
+inline constexpr int kDefaultLevel = 2;
+
+struct Options {
+    Command command = Command::none;
+    bool help = false;
+    bool version = false;
+    uint32_t filter = 0;
+    // color: the colour arguments; image, simulate: the input files;
+    // score, check, report: the image, if any.
+    std::vector<std::string> operands;
+    // image and simulate IN OUT, sample OUT, report -o: the output file.
+    std::string output;
+    // image and simulate -o DIR: the folder that takes every output.
+    std::string output_dir;
+    bool json = false;
+    bool strip = false;
+    double strength = 1.0;
+    // simulate: whose vision; simulate, score, check and report: by which
+    // model, how strongly (0 to 1).
+    sim::Viewer viewer = sim::Viewer::protan;
+    sim::Model model = sim::Model::machado;
+    double severity = 1.0;
+    // score, check, report: each --colors as given (checked to hold 8-bit
+    // colours), --colors-file, and the colour differences (CIEDE2000) at
+    // which a pair is distinct in normal vision and confused as simulated.
+    std::vector<std::string> color_lists;
+    std::string colors_file;
+    double distinct = 10.0;
+    double confused = 5.0;
+    unsigned jobs = 0;  // 0: one per core
+    uint64_t max_pixels = kDefaultMaxPixels;
+    int level = kDefaultLevel;
+};
+
+struct ParsedOptions {
+    Options options;
+    // Empty when the command line was good, else one line saying what is
+    // wrong with it.
+    std::string error;
+};
+
+// Reads the arguments after the program's name.  Options may stand before
+// or after the other arguments; "--" ends them.  With --help or --version
+// the command's own arguments are not checked; the command's name and
+// whether each option applies to it still are.
+ParsedOptions parse_options(std::span<const std::string_view> args);
+
+// The name of a command as typed.
+std::string_view command_name(Command command);
+
+}  // namespace tintwarden::cli
+
+#endif  // TINTWARDEN_CLI_OPTIONS_H

@@ -1,0 +1,41 @@
+#include "cli/workers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace tintwarden::cli {
+
+size_t core_count() { return std::max(1U, std::thread::hardware_concurrency()); }
+
+void run_on_workers(size_t count, size_t workers, const std::function<void(size_t)> &each,
+                    const std::function<void()> &while_working) {
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < count; i = next++) {
+            each(i);
+        }
+    };
+    const bool caller_works = !while_working;
+    std::vector<std::thread> threads;
+    for (size_t i = caller_works ? 1 : 0; i < workers; ++i) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;  // fewer threads do the same work
+        }
+    }
+    if (caller_works || threads.empty()) {
+        work();
+    }
+    if (while_working) {
+        while_working();
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+}
+
+}  // namespace tintwarden::cli

@@ -1,0 +1,150 @@
+#include "io/image_pipeline.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <new>
+#include <vector>
+
+#include "cli/workers.h"
+#include "io/input_file.h"
+#include "io/output_file.h"
+#include "io/png_rows.h"
+#include "io/progress.h"
+
+namespace tintwarden::cli {
+
+namespace {
+
+struct ImageJob {
+    std::string input;
+    std::string output;
+};
+
+struct PipelineSettings {
+    ReadSettings read;
+    int level;
+    mode_t umask;
+};
+
+// Reads, transforms and writes one file; reports its failure and returns
+// false.
+bool transform_file(const ImageJob &job, const PipelineSettings &settings, const PixelTransformMaker &make_transform,
+                    const Console &console, Progress &progress) {
+    auto failed = [&](const std::string &name, const std::string &reason) {
+        progress.report(name, reason);
+        return false;
+    };
+
+    InputFile input(job.input, console.in);
+    if (!input.open("rb")) {
+        return failed(input.name(), input.error());
+    }
+    PngReader reader(input.file(), settings.read);
+    if (!reader.read_header()) {
+        return failed(input.name(), reader.error());
+    }
+
+    PngImage image = reader.image();
+    const std::unique_ptr<PixelTransform> transform = make_transform();
+    if (!transform->begin(image)) {
+        return failed(input.name(), transform->error());
+    }
+    if (!transform->warning().empty()) {
+        progress.report(input.name(), "warning: " + transform->warning());
+    }
+
+    OutputFile output(job.output, console.out);
+    if (!output.open(settings.umask)) {
+        return failed(output.name(), output.error());
+    }
+    RowWriter writer(output.file(), settings.level);
+    if (!writer.begin(image)) {
+        return failed(output.name(), writer.error());
+    }
+
+    bool written = true;
+    const RowsRead read = read_png_rows(reader, [&](uint8_t *row) {
+        if (!transform->transform_row(row)) {
+            return false;
+        }
+        written = writer.write_row(row);
+        progress.add_pixels(image.width);
+        return written;
+    });
+    if (read == RowsRead::unreadable) {
+        return failed(input.name(), reader.error());
+    }
+    if (read == RowsRead::stopped) {
+        return written ? failed(input.name(), transform->error()) : failed(output.name(), writer.error());
+    }
+    if (!reader.dropped_chunks().empty()) {
+        progress.report(input.name(), "warning: chunks left out: " + reader.dropped_chunks());
+    }
+    if (!writer.finish(reader.image().chunks)) {
+        return failed(output.name(), writer.error());
+    }
+    if (!output.commit()) {
+        return failed(output.name(), output.error());
+    }
+    return true;
+}
+
+bool transform_file_or_report(const ImageJob &job, const PipelineSettings &settings,
+                              const PixelTransformMaker &make_transform, const Console &console, Progress &progress) {
+    try {
+        return transform_file(job, settings, make_transform, console, progress);
+    } catch (const std::bad_alloc &) {
+        progress.report(input_name(job.input), "out of memory");
+        return false;
+    }
+}
+
+std::vector<ImageJob> image_jobs(const Options &options) {
+    std::vector<ImageJob> jobs;
+    if (options.output_dir.empty()) {
+        jobs.push_back({options.operands.at(0), options.output});
+        return jobs;
+    }
+    for (const std::string &input : options.operands) {
+        const std::filesystem::path name = std::filesystem::path(input).filename();
+        jobs.push_back({input, (std::filesystem::path(options.output_dir) / name).string()});
+    }
+    return jobs;
+}
+
+}  // namespace
+
+ExitStatus run_image_pipeline(const Options &options, const Console &console,
+                              const PixelTransformMaker &make_transform) {
+    const PipelineSettings settings{
+        {options.max_pixels, options.strip ? ChunkPolicy::colours_only : ChunkPolicy::keep_safe},
+        options.level,
+        read_umask(),
+    };
+    const std::vector<ImageJob> jobs = image_jobs(options);
+    const bool several = !options.output_dir.empty();
+    Progress progress(console.err, jobs.size(), several && isatty(fileno(console.err)) != 0);
+
+    const size_t workers = std::min<size_t>(options.jobs != 0 ? options.jobs : core_count(), jobs.size());
+    std::atomic<bool> all_done{true};
+    const auto each = [&](size_t i) {
+        if (!transform_file_or_report(jobs[i], settings, make_transform, console, progress)) {
+            all_done = false;
+        }
+        progress.file_done();
+    };
+    // On a terminal the calling thread keeps the progress line; elsewhere
+    // it takes files like the others.
+    if (progress.shown()) {
+        run_on_workers(jobs.size(), workers, each, [&progress] { progress.show_until_done(); });
+    } else {
+        run_on_workers(jobs.size(), workers, each);
+        progress.show_until_done();
+    }
+    return all_done ? ExitStatus::success : ExitStatus::failure;
+}
+
+}  // namespace tintwarden::cli

@@ -1,0 +1,30 @@
+// The rows of a PNG file in order, whether it is interlaced or not.
+#ifndef TINTWARDEN_IO_PNG_ROWS_H
+#define TINTWARDEN_IO_PNG_ROWS_H
+
+#include <stdint.h>
+
+#include <functional>
+
+#include "io/png_file.h"
+
+namespace tintwarden::cli {
+
+enum class RowsRead {
+    // Every row taken and the file read to its end.
+    done,
+    // The file could not be read; reader.error() says why.
+    unreadable,
+    // take returned false.
+    stopped,
+};
+
+// After reader.read_header(): hands every row, top to bottom, to take (which
+// may change it in place), then reads to the end of the file.  An
+// interlaced file gives its rows only all at once, so its whole image is
+// held; any other is read one row at a time.
+RowsRead read_png_rows(PngReader &reader, const std::function<bool(uint8_t *row)> &take);
+
+}  // namespace tintwarden::cli
+
+#endif  // TINTWARDEN_IO_PNG_ROWS_H

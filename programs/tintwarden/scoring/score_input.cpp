@@ -1,0 +1,206 @@
+#include "scoring/score_input.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <chrono>
+
+#include "io/input_file.h"
+#include "io/png_file.h"
+#include "io/png_rows.h"
+#include "io/row_expander.h"
+#include "io/sample_image.h"
+#include "io/srgb_input.h"
+#include "text/color_list.h"
+#include "text/format.h"
+
+namespace tintwarden::cli {
+
+namespace {
+
+void tell(const Console &console, const std::string &name, const std::string &reason) {
+    (void)fprintf(console.err, "tintwarden: %s: %s\n", name.c_str(), reason.c_str());
+}
+
+// Feeds rows to the palette and, when asked, to the picture.
+class RowSink {
+public:
+    RowSink(uint32_t width, uint32_t height, sim::PixelLayout layout, bool pictures, Timings &timings)
+        : width_(width), layout_(layout), timings_(timings) {
+        if (pictures) {
+            downscaler_.emplace(width, height, layout, kPictureSide);
+        }
+    }
+
+    void add_row(const uint8_t *row) {
+        timings_.time(Phase::palette, [&] { palette_.add_row(row, width_, layout_); });
+        if (downscaler_) {
+            timings_.time(Phase::downscale, [&] { downscaler_->add_row(row); });
+        }
+    }
+
+    void finish(ScoreInput &input) {
+        input.palette = palette_.palette();
+        if (downscaler_) {
+            input.picture = Picture{downscaler_->width(), downscaler_->height(), downscaler_->layout(),
+                                    downscaler_->take_pixels()};
+        }
+    }
+
+private:
+    uint32_t width_;
+    sim::PixelLayout layout_;
+    Timings &timings_;
+    sim::PaletteBuilder palette_;
+    std::optional<Downscaler> downscaler_;
+};
+
+bool read_image(const std::string &path, const Options &options, const Console &console, bool pictures,
+                Timings &timings, ScoreInput &input) {
+    InputFile file(path, console.in);
+    if (!file.open("rb")) {
+        tell(console, file.name(), file.error());
+        return false;
+    }
+    const std::string name = file.name();
+    PngReader reader(file.file(), {options.max_pixels, ChunkPolicy::colours_only});
+    if (!timings.time(Phase::decode, [&] { return reader.read_header(); })) {
+        tell(console, name, reader.error());
+        return false;
+    }
+    if (!reader.dropped_chunks().empty()) {
+        tell(console, name, "warning: chunks left out: " + reader.dropped_chunks());
+    }
+    PngImage image = reader.image();
+    input.is_image = true;
+    input.width = image.width;
+    input.height = image.height;
+
+    // Colours the chunks say are not sRGB are made sRGB before anything
+    // else sees them: a palette's entries at once, other rows one by one.
+    // Grey images are never converted.
+    const bool palette = image.color_type == PngColorType::palette;
+    std::optional<sim::SrgbConverter> converter;
+    if (image.color_type == PngColorType::rgb || image.color_type == PngColorType::rgb_alpha || palette) {
+        SrgbInput srgb = timings.time(
+            Phase::convert, [&] { return srgb_input(image, palette ? sim::PixelLayout::rgb8 : expanded_layout(image)); });
+        if (!srgb.error.empty()) {
+            tell(console, name, srgb.error);
+            return false;
+        }
+        if (!srgb.warning.empty()) {
+            tell(console, name, "warning: " + srgb.warning);
+        }
+        converter = std::move(srgb.converter);
+        if (converter && palette) {
+            converter->convert_row(image.palette.data(), image.palette.size() / 3);
+            converter.reset();
+        }
+    }
+
+    RowExpander expander(image);
+    RowSink sink(image.width, image.height, expander.layout(), pictures, timings);
+    // Decoding is the time the rows take to read, less what is done with
+    // them once read; expanding them counts as decoding too.
+    std::chrono::steady_clock::duration taking{};
+    const auto started = std::chrono::steady_clock::now();
+    const RowsRead read = read_png_rows(reader, [&](uint8_t *row) {
+        uint8_t *expanded = expander.expand(row);
+        const auto expanded_at = std::chrono::steady_clock::now();
+        if (converter) {
+            timings.time(Phase::convert, [&] { converter->convert_row(expanded, image.width); });
+        }
+        sink.add_row(expanded);
+        taking += std::chrono::steady_clock::now() - expanded_at;
+        return true;
+    });
+    timings.add(Phase::decode, std::chrono::steady_clock::now() - started - taking);
+    if (read != RowsRead::done) {
+        tell(console, name, reader.error());
+        return false;
+    }
+    sink.finish(input);
+    return true;
+}
+
+void read_sample(bool pictures, Timings &timings, ScoreInput &input) {
+    input.is_image = true;
+    input.width = kSampleWidth;
+    input.height = kSampleHeight;
+    RowSink sink(kSampleWidth, kSampleHeight, sim::PixelLayout::rgb8, pictures, timings);
+    std::vector<uint8_t> row(size_t{3} * kSampleWidth);
+    for (uint32_t y = 0; y < kSampleHeight; ++y) {
+        sample_row(y, row.data());
+        sink.add_row(row.data());
+    }
+    sink.finish(input);
+}
+
+// A file of colours, any number a line.
+bool read_color_file(const std::string &path, const Console &console, std::vector<sim::Rgb8> &colors) {
+    InputFile input(path, console.in);
+    if (!input.open("r")) {
+        tell(console, input.name(), input.error());
+        return false;
+    }
+    FILE *file = input.file();
+    char *line = nullptr;
+    size_t capacity = 0;
+    ssize_t length = 0;
+    bool good = true;
+    for (size_t number = 1; good && (length = getline(&line, &capacity, file)) >= 0; ++number) {
+        std::string error;
+        if (!add_color_words(std::string_view(line, static_cast<size_t>(length)), colors, error)) {
+            tell(console, input.name(), "line " + std::to_string(number) + ": " + error);
+            good = false;
+        }
+    }
+    free(line);
+    if (good && ferror(file) != 0) {
+        tell(console, input.name(), strerror(errno));
+        return false;
+    }
+    return good;
+}
+
+}  // namespace
+
+std::optional<ScoreInput> read_score_input(const Options &options, const Console &console, bool pictures,
+                                           Timings &timings) {
+    ScoreInput input;
+    if (!options.color_lists.empty() || !options.colors_file.empty()) {
+        std::vector<sim::Rgb8> colors;
+        std::string error;
+        if (!options.colors_file.empty()) {
+            input.name = options.colors_file;
+            if (!read_color_file(options.colors_file, console, colors)) {
+                return std::nullopt;
+            }
+        } else {
+            input.name = joined(options.color_lists, " ");
+            for (const std::string &list : options.color_lists) {
+                // Checked as the command line was read.
+                (void)add_color_words(list, colors, error);
+            }
+        }
+        if (!check_color_count(colors, error)) {
+            tell(console, options.colors_file.empty() ? input.name : input_name(options.colors_file), error);
+            return std::nullopt;
+        }
+        input.palette = sim::palette_of(colors);
+        return input;
+    }
+    if (options.operands.empty()) {
+        input.name = kSampleName;
+        read_sample(pictures, timings, input);
+        return input;
+    }
+    input.name = options.operands[0];
+    if (!read_image(options.operands[0], options, console, pictures, timings, input)) {
+        return std::nullopt;
+    }
+    return input;
+}
+
+}  // namespace tintwarden::cli

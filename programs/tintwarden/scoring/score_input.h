@@ -1,0 +1,50 @@
+// The input of score, check and report: an image, the built-in sample or a
+// list of colours, read into a palette.
+#ifndef TINTWARDEN_SCORING_SCORE_INPUT_H
+#define TINTWARDEN_SCORING_SCORE_INPUT_H
+
+#include <stdint.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tintwarden/sim/palette.h>
+
+#include "cli/console.h"
+#include "cli/options.h"
+#include "cli/timings.h"
+#include "io/downscaler.h"
+
+namespace tintwarden::cli {
+
+// The report's pictures are at most this many pixels on a side.
+inline constexpr uint32_t kPictureSide = 512;
+
+// The name the report gives its default input, the built-in sample.
+inline constexpr std::string_view kSampleName = "sample";
+
+struct ScoreInput {
+    // As given: the image's file name ("-" for standard input), "sample",
+    // the --colors lists joined by spaces, or the --colors-file name.
+    std::string name;
+    bool is_image = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    // The image's 64 main colours, or the listed colours (distinct, in the
+    // order first given).
+    std::vector<sim::PaletteColor> palette;
+    // With pictures asked for and an image read.
+    std::optional<Picture> picture;
+};
+
+// Reads the input that options name; with pictures, also makes the
+// picture of an image.  On failure, says why on console.err and returns
+// nothing.
+std::optional<ScoreInput> read_score_input(const Options &options, const Console &console, bool pictures,
+                                           Timings &timings);
+
+}  // namespace tintwarden::cli
+
+#endif  // TINTWARDEN_SCORING_SCORE_INPUT_H

@@ -1,0 +1,41 @@
+// Numbers and colours as the command's text and JSON show them.
+#ifndef TINTWARDEN_TEXT_FORMAT_H
+#define TINTWARDEN_TEXT_FORMAT_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tintwarden/sim/color.h>
+
+namespace tintwarden::cli {
+
+// One double through a printf pattern.
+std::string formatted(const char *pattern, double value);
+
+// value with up to decimals decimals, trailing zeros dropped but one, and
+// never "-0.0".
+std::string fixed(double value, int decimals);
+
+// The shortest text that reads back as value: 10, 2.5.
+std::string shortest(double value);
+
+// value with two decimals, as the table shows colour differences.
+std::string two_decimals(double value);
+
+// A gain as a percentage with one decimal, signed but at zero: +12.5%,
+// -3.0%, 0.0%; minus is the sign below zero.
+std::string percent(double gain, std::string_view minus = "-");
+
+// #rrggbb.
+std::string hex(sim::Rgb8 color);
+
+// A confused pair's weight, to three significant digits.
+std::string weight_text(double weight);
+
+// The texts with separator between them.
+std::string joined(const std::vector<std::string> &texts, std::string_view separator);
+
+}  // namespace tintwarden::cli
+
+#endif  // TINTWARDEN_TEXT_FORMAT_H

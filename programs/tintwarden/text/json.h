@@ -1,0 +1,16 @@
+// Text as JSON strings.
+#ifndef TINTWARDEN_TEXT_JSON_H
+#define TINTWARDEN_TEXT_JSON_H
+
+#include <string>
+#include <string_view>
+
+namespace tintwarden::cli {
+
+// A JSON string: quotes, backslashes and control characters escaped, and
+// bytes that are not UTF-8 (a file name may hold any) as U+FFFD.
+std::string json_string(std::string_view text);
+
+}  // namespace tintwarden::cli
+
+#endif  // TINTWARDEN_TEXT_JSON_H
