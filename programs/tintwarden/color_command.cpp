@@ -7,6 +7,7 @@
 #include "color_text.h"
 #include "commands.h"
 #include "recolor.h"
+#include "terminal_text.h"
 
 namespace tintwarden::cli {
 
@@ -58,8 +59,8 @@ public:
 
 private:
     void not_a_colour(std::string_view word, const char *where, size_t number) {
-        (void)fprintf(console_.err, "tintwarden: %s %zu: '%.*s' is not a colour\n", where, number,
-                      static_cast<int>(word.size()), word.data());
+        (void)fprintf(console_.err, "tintwarden: %s %zu: '%s' is not a colour\n", where, number,
+                      terminal_safe(word).c_str());
         all_colours_ = false;
     }
 
@@ -72,8 +73,8 @@ private:
                           json_string(word).c_str(), format_color(result).c_str(), result.red, result.green,
                           result.blue, status);
         } else {
-            (void)fprintf(console_.out, "%.*s\t%s\t%s\n", static_cast<int>(word.size()), word.data(),
-                          format_color(result).c_str(), status);
+            (void)fprintf(console_.out, "%s\t%s\t%s\n", terminal_safe(word).c_str(), format_color(result).c_str(),
+                          status);
         }
     }
 

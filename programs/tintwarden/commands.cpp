@@ -8,6 +8,7 @@
 #include <string>
 
 #include "filter_names.h"
+#include "terminal_text.h"
 
 namespace tintwarden::cli {
 
@@ -18,7 +19,8 @@ ExitStatus run_command_line(std::span<const std::string_view> args, const Consol
         if (parsed.options.command != Command::none) {
             help += " " + std::string(command_name(parsed.options.command));
         }
-        (void)fprintf(console.err, "tintwarden: %s\nTry '%s --help' for more information.\n", parsed.error.c_str(),
+        (void)fprintf(console.err, "tintwarden: %s\nTry '%s --help' for more information.\n",
+                      terminal_safe(parsed.error).c_str(),
                       help.c_str());
         return ExitStatus::usage;
     }

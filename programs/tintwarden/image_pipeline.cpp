@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "output_file.h"
+#include "terminal_text.h"
 
 namespace tintwarden::cli {
 
@@ -52,7 +53,8 @@ public:
 
     void report(const std::string &name, const std::string &reason) {
         const std::lock_guard lock(mutex_);
-        (void)fprintf(err_, "%stintwarden: %s: %s\n", shown_ ? "\r\033[K" : "", name.c_str(), reason.c_str());
+        (void)fprintf(err_, "%stintwarden: %s: %s\n", shown_ ? "\r\033[K" : "", terminal_safe(name).c_str(),
+                      terminal_safe(reason).c_str());
         if (shown_) {
             draw();
         }

@@ -8,6 +8,7 @@
 #include "output_file.h"
 #include "png_file.h"
 #include "sample_image.h"
+#include "terminal_text.h"
 
 namespace tintwarden::cli {
 
@@ -105,8 +106,8 @@ ExitStatus run_sample(const Options &options, const Console &console) {
     // output.error().
     std::string error;
     if (!(output.open(read_umask()) && write_sample(output, options, error) && output.commit())) {
-        (void)fprintf(console.err, "tintwarden: %s: %s\n", output.name().c_str(),
-                      error.empty() ? output.error().c_str() : error.c_str());
+        (void)fprintf(console.err, "tintwarden: %s: %s\n", terminal_safe(output.name()).c_str(),
+                      terminal_safe(error.empty() ? output.error() : error).c_str());
         return ExitStatus::failure;
     }
     return ExitStatus::success;

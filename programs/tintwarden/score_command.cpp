@@ -16,6 +16,7 @@
 #include "commands.h"
 #include "filter_names.h"
 #include "score_input.h"
+#include "terminal_text.h"
 
 namespace tintwarden::cli {
 
@@ -156,7 +157,7 @@ void print_pairs(FILE *out, const sim::ViewerScore &viewer, size_t limit) {
 }
 
 void print_input(FILE *out, const ScoreInput &input, const sim::Score &score, const Options &options) {
-    (void)fprintf(out, "input: %s (", input.name.c_str());
+    (void)fprintf(out, "input: %s (", terminal_safe(input.name).c_str());
     if (input.is_image) {
         (void)fprintf(out, "%u x %u pixels, ", input.width, input.height);
     }

@@ -16,6 +16,7 @@
 #include "png_file.h"
 #include "sample_image.h"
 #include "srgb_input.h"
+#include "terminal_text.h"
 
 namespace tintwarden::cli {
 
@@ -25,7 +26,7 @@ constexpr std::array<std::string_view, kPhases> kPhaseNames{"decode", "convert",
                                                              "pictures", "simulate", "encode", "page",      "write"};
 
 void tell(const Console &console, const std::string &name, const std::string &reason) {
-    (void)fprintf(console.err, "tintwarden: %s: %s\n", name.c_str(), reason.c_str());
+    (void)fprintf(console.err, "tintwarden: %s: %s\n", terminal_safe(name).c_str(), terminal_safe(reason).c_str());
 }
 
 // Feeds rows to the palette and, when asked, to the picture.
