@@ -11,6 +11,7 @@
 
 #include "color_list.h"
 #include "filter_names.h"
+#include "filter_spelling.h"
 
 namespace tintwarden::cli {
 
@@ -294,7 +295,9 @@ std::string take_operands(std::span<const std::string_view> operands, Options &o
     }
     const std::optional<uint32_t> filter = parse_filter(operands[0]);
     if (!filter) {
-        return "unknown filter " + in_quotes(operands[0]) + " (see 'tintwarden filters')";
+        const std::optional<std::string_view> meant = nearest_filter_name(operands[0]);
+        return "unknown filter " + in_quotes(operands[0]) + (meant ? "; did you mean " + in_quotes(*meant) + "?" : "") +
+               " (tintwarden filters lists them)";
     }
     options.filter = *filter;
     operands = operands.subspan(1);
@@ -435,7 +438,9 @@ std::string_view help_text(Command command) {
         case Command::filters:
             return "Usage: tintwarden filters\n"
                    "Lists every filter: its code, its name and what it does, one a line,\n"
-                   "tab-separated.  Wherever a filter is asked for, its name or its code works.\n";
+                   "tab-separated.  Wherever a filter is asked for, its name or its code works;\n"
+                   "a name in any case, with _ for -, or as the C header's macro names it\n"
+                   "(SELECTIVE_DESSATURATE_RED).\n";
         case Command::color:
             return "Usage: tintwarden color FILTER [COLOR...] [--json]\n"
                    "Recolours colours given as text.  A COLOR is #rrggbb, #rgb, rrggbb,\n"
@@ -576,7 +581,8 @@ std::string_view help_text(Command command) {
            "  check IN.png | --colors LIST   list the confused colours; status 3 if any\n"
            "  report [IN.png] [-o PAGE]      a page of every filter as each viewer sees it\n"
            "\n"
-           "A FILTER is a name from 'tintwarden filters' or its code, 0 to 8.\n"
+           "A FILTER is a name from 'tintwarden filters' (in any case, _ for -) or its\n"
+           "code, 0 to 8.\n"
            "Options may stand anywhere; '--' ends them.\n"
            "\n"
            "  -h, --help    show this help, or a command's: tintwarden COMMAND --help\n"
