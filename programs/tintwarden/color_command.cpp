@@ -59,8 +59,7 @@ public:
 
 private:
     void not_a_colour(std::string_view word, const char *where, size_t number) {
-        (void)fprintf(console_.err, "tintwarden: %s %zu: '%s' is not a colour\n", where, number,
-                      terminal_safe(word).c_str());
+        (void)fprintf(console_.err, "tintwarden: %s %zu: %s\n", where, number, terminal_safe(not_a_color(word)).c_str());
         all_colours_ = false;
     }
 
