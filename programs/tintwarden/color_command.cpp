@@ -1,6 +1,7 @@
 // tintwarden color: colours given as text, recoloured one by one.
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -97,6 +98,11 @@ ExitStatus run_color(const Options &options, const Console &console) {
     }
     bool input_read = true;
     if (options.operands.empty()) {
+        // Someone at a terminal would otherwise see nothing happen.
+        if (isatty(fileno(console.in)) != 0) {
+            (void)fputs("tintwarden: reading colours from standard input, one or more a line; end with Ctrl-D\n",
+                        console.err);
+        }
         char *line = nullptr;
         size_t capacity = 0;
         ssize_t length = 0;

@@ -1,7 +1,11 @@
 // tintwarden color in-process: every way to write a colour, good and bad,
-// from arguments and from palettes on standard input, and what it prints.
+// from arguments and from palettes on standard input, and what it prints;
+// and a hint when it waits for a terminal.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
+#include "commands.h"
 #include "runner.h"
 
 namespace {
@@ -108,5 +112,37 @@ INSTANTIATE_TEST_SUITE_P(
                   "\"status\": \"unchanged\"}\n",
                   "", 0}),
     [](const auto &test) { return std::string(test.param.what); });
+
+std::string contents(FILE *file) {
+    (void)fflush(file);
+    rewind(file);
+    std::string text;
+    for (int c = 0; (c = fgetc(file)) != EOF;) {
+        text += static_cast<char>(c);
+    }
+    return text;
+}
+
+// Standard input a terminal, a line typed and then Ctrl-D.
+TEST(ColorOnATerminal, SaysWhatItWaitsFor) {
+    int typist = -1;
+    int terminal = -1;
+    ASSERT_EQ(openpty(&typist, &terminal, nullptr, nullptr, nullptr), 0);
+    const std::string typed = "teal #fff\n\x04";
+    ASSERT_EQ(write(typist, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    FILE *in = fdopen(terminal, "r");
+    FILE *out = tmpfile();
+    FILE *err = tmpfile();
+    const std::vector<std::string_view> args = {"color", "none"};
+    const auto status = tintwarden::cli::run_command_line(args, {in, out, err});
+    EXPECT_EQ(status, tintwarden::cli::ExitStatus::success);
+    EXPECT_EQ(contents(out), "teal\t#008080\tunchanged\n#fff\t#ffffff\tunchanged\n");
+    EXPECT_EQ(contents(err),
+              "tintwarden: reading colours from standard input, one or more a line; end with Ctrl-D\n");
+    (void)fclose(in);
+    (void)fclose(out);
+    (void)fclose(err);
+    (void)close(typist);
+}
 
 }  // namespace
