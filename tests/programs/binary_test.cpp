@@ -26,7 +26,7 @@ TEST(Binary, VersionHelpAndUsage) {
     EXPECT_EQ(usage.status, 2);
     EXPECT_EQ(usage.out, "");
     EXPECT_EQ(usage.err,
-              "tintwarden: unknown filter 'sideways' (see 'tintwarden filters')\n"
+              "tintwarden: unknown filter 'sideways' (tintwarden filters lists them)\n"
               "Try 'tintwarden image --help' for more information.\n");
 }
 
@@ -37,6 +37,19 @@ TEST(Binary, ListsTheFilters) {
     EXPECT_EQ(run.out.rfind("0\tnone\t", 0), 0U);
     EXPECT_NE(run.out.find("\n4\tdesaturate-red\t"), std::string::npos);
     EXPECT_NE(run.out.find("\n8\thue-shift-negative\t"), std::string::npos);
+}
+
+TEST(Binary, FilterNamesAsTyped) {
+    for (const char *name : {"desaturate_red", "Desaturate-Red", "SELECTIVE_DESSATURATE_RED"}) {
+        const Outcome run = run_binary({"color", name, "#ff8000"});
+        EXPECT_EQ(run.status, 0) << name;
+        EXPECT_EQ(run.out, "#ff8000\t#008000\tapplied\n") << name;
+    }
+    const Outcome typo = run_binary({"color", "dessaturate-red", "#ff8000"});
+    EXPECT_EQ(typo.status, 2);
+    EXPECT_EQ(typo.err,
+              "tintwarden: unknown filter 'dessaturate-red'; did you mean 'desaturate-red'? (tintwarden filters lists "
+              "them)\nTry 'tintwarden color --help' for more information.\n");
 }
 
 TEST(Binary, ColoursFromStandardInput) {

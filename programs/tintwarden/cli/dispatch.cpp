@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/help.h"
+#include "text/terminal_text.h"
 #include "commands/commands.h"
 
 namespace tintwarden::cli {
@@ -19,7 +20,8 @@ ExitStatus run_command_line(std::span<const std::string_view> args, const Consol
         if (parsed.options.command != Command::none) {
             help += " " + std::string(command_name(parsed.options.command));
         }
-        (void)fprintf(console.err, "tintwarden: %s\nTry '%s --help' for more information.\n", parsed.error.c_str(),
+        (void)fprintf(console.err, "tintwarden: %s\nTry '%s --help' for more information.\n",
+                      terminal_safe(parsed.error).c_str(),
                       help.c_str());
         return ExitStatus::usage;
     }

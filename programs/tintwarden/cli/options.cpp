@@ -13,6 +13,7 @@
 #include "io/standard_stream.h"
 #include "text/color_list.h"
 #include "text/filter_names.h"
+#include "text/filter_spelling.h"
 
 namespace tintwarden::cli {
 
@@ -245,7 +246,9 @@ std::string take_operands(std::span<const std::string_view> operands, Options &o
     }
     const std::optional<uint32_t> filter = parse_filter(operands[0]);
     if (!filter) {
-        return "unknown filter " + in_quotes(operands[0]) + " (see 'tintwarden filters')";
+        const std::optional<std::string_view> meant = nearest_filter_name(operands[0]);
+        return "unknown filter " + in_quotes(operands[0]) + (meant ? "; did you mean " + in_quotes(*meant) + "?" : "") +
+               " (tintwarden filters lists them)";
     }
     options.filter = *filter;
     operands = operands.subspan(1);

@@ -8,6 +8,7 @@
 #include "io/output_file.h"
 #include "io/png_file.h"
 #include "io/sample_image.h"
+#include "text/terminal_text.h"
 
 namespace tintwarden::cli {
 
@@ -50,8 +51,7 @@ ExitStatus run_sample(const Options &options, const Console &console) {
     // output.error().
     std::string error;
     if (!(output.open(read_umask()) && write_sample(output, options, error) && output.commit())) {
-        (void)fprintf(console.err, "tintwarden: %s: %s\n", output.name().c_str(),
-                      error.empty() ? output.error().c_str() : error.c_str());
+        print_failure(console.err, output.name(), error.empty() ? output.error() : error);
         return ExitStatus::failure;
     }
     return ExitStatus::success;

@@ -14,13 +14,14 @@
 #include "io/srgb_input.h"
 #include "text/color_list.h"
 #include "text/format.h"
+#include "text/terminal_text.h"
 
 namespace tintwarden::cli {
 
 namespace {
 
 void tell(const Console &console, const std::string &name, const std::string &reason) {
-    (void)fprintf(console.err, "tintwarden: %s: %s\n", name.c_str(), reason.c_str());
+    print_failure(console.err, name, reason);
 }
 
 // Feeds rows to the palette and, when asked, to the picture.
