@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing tintwarden needs and this machine
 # lacks: the compiler and CMake, libpng and Little CMS for the command,
-# GoogleTest for the tests, groff for the manual page checks, and Chromium,
+# GoogleTest for the tests, groff for the manual page checks, webcolors as a
+# second source of the CSS colour names, and Chromium,
 # Node.js and the npm packages of tests/browser for the report page's test in
 # a browser.  Does nothing when everything is there; otherwise runs apt-get,
 # through sudo unless root, and npm ci.
@@ -23,6 +24,7 @@ need libpng-dev /usr/include/png.h
 need liblcms2-dev /usr/include/lcms2.h
 need libgtest-dev /usr/include/gtest/gtest.h
 need groff groff
+need python3-webcolors /usr/lib/python3/dist-packages/webcolors.py
 need chromium chromium
 need nodejs node
 need npm npm
