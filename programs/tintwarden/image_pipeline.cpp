@@ -133,20 +133,9 @@ bool transform_file(const ImageJob &job, const PipelineSettings &settings, const
         return failed(output.name(), writer.error());
     }
 
-    // An interlaced file gives its rows only all at once; any other is
-    // read, transformed and written one row at a time.
-    const size_t held_rows = image.interlaced ? image.height : 1;
-    std::vector<uint8_t> pixels(reader.row_bytes() * held_rows);
-    std::vector<uint8_t *> rows(held_rows);
-    for (size_t y = 0; y < held_rows; ++y) {
-        rows[y] = pixels.data() + y * reader.row_bytes();
-    }
-    if (image.interlaced && !reader.read_image(rows)) {
-        return failed(input_name, reader.error());
-    }
     for (uint32_t y = 0; y < image.height; ++y) {
-        uint8_t *row = image.interlaced ? rows[y] : rows[0];
-        if (!image.interlaced && !reader.read_row(row)) {
+        uint8_t *row = reader.next_row();
+        if (row == nullptr) {
             return failed(input_name, reader.error());
         }
         if (!transform->transform_row(row)) {

@@ -117,19 +117,9 @@ bool read_image(const std::string &path, const Options &options, const Console &
         }
         sink.add_row(expanded);
     };
-    const size_t held_rows = image.interlaced ? image.height : 1;
-    std::vector<uint8_t> pixels(reader.row_bytes() * held_rows);
-    std::vector<uint8_t *> rows(held_rows);
-    for (size_t y = 0; y < held_rows; ++y) {
-        rows[y] = pixels.data() + y * reader.row_bytes();
-    }
-    if (image.interlaced && !timings.time(Phase::decode, [&] { return reader.read_image(rows); })) {
-        tell(console, name, reader.error());
-        return false;
-    }
     for (uint32_t y = 0; y < image.height; ++y) {
-        uint8_t *row = image.interlaced ? rows[y] : rows[0];
-        if (!image.interlaced && !timings.time(Phase::decode, [&] { return reader.read_row(row); })) {
+        uint8_t *row = timings.time(Phase::decode, [&] { return reader.next_row(); });
+        if (row == nullptr) {
             tell(console, name, reader.error());
             return false;
         }

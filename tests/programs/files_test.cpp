@@ -163,11 +163,10 @@ TEST(Files, ChunksBeyondTheLimitAreLeftOutWithAWarning) {
     ASSERT_TRUE(fixture::write_png(dir.path("in.png"), input));
     const Outcome run = run_in_process({"image", "1", dir.path("in.png"), dir.path("out.png")});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "tintwarden: " + dir.path("in.png") + ": warning: chunks left out: tEXt: no space in chunk cache\n");
+    EXPECT_EQ(run.err, "tintwarden: " + dir.path("in.png") + ": warning: chunks left out: 10 past the first 1000 (tEXt)\n");
     const std::vector<fixture::Chunk> kept = fixture::file_chunks(dir.path("out.png"));
     const auto texts = std::ranges::count_if(kept, [](const fixture::Chunk &chunk) { return chunk.name == "tEXt"; });
-    EXPECT_GT(texts, 900);
-    EXPECT_LT(texts, 1010);
+    EXPECT_EQ(texts, 1000);
 }
 
 }  // namespace
