@@ -169,4 +169,18 @@ TEST(Files, ChunksBeyondTheLimitAreLeftOutWithAWarning) {
     EXPECT_EQ(texts, 1000);
 }
 
+// Past libpng's default limit of a million pixels a side, both ways.
+TEST(Files, WideAndTallImagesRoundTrip) {
+    for (const auto &[width, height] : {std::pair<uint32_t, uint32_t>{1000001, 1}, {1, 1000001}}) {
+        const TempDir dir;
+        const fixture::Image input = fixture::make_image(fixture::kRgb, 8, width, height);
+        ASSERT_TRUE(fixture::write_png(dir.path("in.png"), input));
+        const Outcome run = run_in_process({"image", "4", dir.path("in.png"), dir.path("out.png")});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::optional<fixture::Image> output = fixture::read_png(dir.path("out.png"));
+        ASSERT_TRUE(output) << width << " x " << height;
+        expect_same_image(*output, expected_output(input, 4));
+    }
+}
+
 }  // namespace
