@@ -158,6 +158,9 @@ std::string plain_png_error(std::string_view message, std::string_view last_warn
     if (message == "Out of memory" || message == "Out of Memory") {
         return "out of memory";
     }
+    if (message == "bad adaptive filter value") {
+        return "damaged image data (a row of an unknown filter type)";
+    }
     if (message == "PNG unsigned integer out of range") {
         return "damaged file: a chunk length out of range";
     }
