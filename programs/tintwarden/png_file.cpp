@@ -79,15 +79,28 @@ bool is_kept(const png_byte *name, ChunkPolicy policy) {
 
 // libpng's warnings are about things it mends or skips (a known-bad sRGB
 // profile, say); they do not make an image unusable and are not shown.
-// The last is kept, as it may explain an error that follows.  A colour
-// chunk too large for libpng to hold ("iCCP: unknown chunk exceeds memory
-// limits") would be lost, and fails the file.
+// The last is kept, as it may explain an error that follows.  A chunk too
+// large for libpng to hold ("zTXt: unknown chunk exceeds memory limits") is
+// noted when it would have been kept; a colour chunk would be lost, and
+// fails the file.
 void on_warning(png_structp png, png_const_charp message) {
     auto *messages = static_cast<LibpngMessages *>(png_get_error_ptr(png));
     (void)snprintf(messages->last_warning.data(), messages->last_warning.size(), "%s", message);
     const std::string_view text(message);
-    if (text.size() > 4 && text.find("exceeds memory limits") != std::string_view::npos &&
-        listed(kColourChunks, reinterpret_cast<const png_byte *>(message))) {
+    if (text.size() <= 4 || text.find("exceeds memory limits") == std::string_view::npos) {
+        return;
+    }
+    const auto *name = reinterpret_cast<const png_byte *>(message);
+    if (!listed(kColourChunks, name)) {
+        if (is_kept(name, messages->chunks)) {
+            const std::array<char, 5> chunk{message[0], message[1], message[2], message[3], '\0'};
+            try {
+                messages->too_large.add(chunk.data());
+            } catch (const std::bad_alloc &) {
+                // Nothing may be thrown through libpng; the note is only shortened.
+            }
+        }
+    } else {
         std::array<char, 128> words{};
         (void)snprintf(words.data(), words.size(), "%.4s chunk larger than the %zu MiB that can be held", message,
                        static_cast<size_t>(kMaxColourChunkBytes >> 20));
@@ -179,7 +192,7 @@ bool MemoryBudget::take(uint64_t bytes) {
     return true;
 }
 
-void PngReader::DroppedChunks::add(const char *name) {
+void DroppedChunks::add(const char *name) {
     ++count;
     if (names.find(name) == std::string::npos) {
         names += names.empty() ? "" : ", ";
@@ -196,7 +209,7 @@ std::string PngReader::dropped_chunks() const {
         }
     };
     note(past_count_, "past the first " + std::to_string(kMaxChunks));
-    note(too_large_, "larger than " + std::to_string(kMaxChunkBytes >> 20) + " MiB");
+    note(messages_.too_large, "larger than " + std::to_string(kMaxChunkBytes >> 20) + " MiB");
     note(past_total_, "past " + std::to_string(kMaxKeptChunkBytes >> 20) + " MiB in all");
     return list;
 }
@@ -223,7 +236,9 @@ PngReader::PngReader(FILE *file, const ReadSettings &settings)
       settings_(settings),
       budget_(settings.max_pixels > (UINT64_MAX - kMemoryAllowance) / kBytesPerAllowedPixel
                   ? UINT64_MAX
-                  : settings.max_pixels * kBytesPerAllowedPixel + kMemoryAllowance) {}
+                  : settings.max_pixels * kBytesPerAllowedPixel + kMemoryAllowance) {
+    messages_.chunks = settings.chunks;
+}
 
 PngReader::~PngReader() {
     release_rows(blocks_.size());
@@ -412,7 +427,7 @@ int PngReader::keep_chunk(png_structp png, png_unknown_chunkp chunk) {
     try {
         if (!listed(kColourChunks, chunk->name)) {
             if (chunk->size > kMaxChunkBytes) {
-                reader->too_large_.add(name);
+                reader->messages_.too_large.add(name);
                 return 1;
             }
             if (reader->kept_chunks_ >= kMaxChunks) {
@@ -468,8 +483,8 @@ uint8_t *PngReader::held_row(uint32_t y) {
     return block + size_t{y % rows_per_block_} * row_bytes_;
 }
 
-void PngReader::release_rows(size_t blocks) {
-    for (size_t i = 0; i < blocks; ++i) {
+void PngReader::release_rows(size_t end) {
+    for (size_t i = released_blocks_; i < end; ++i) {
         if (blocks_[i] != nullptr) {
             const uint32_t first = static_cast<uint32_t>(i) * rows_per_block_;
             budget_.give(uint64_t{std::min(rows_per_block_, image_.height - first)} * row_bytes_);
@@ -477,6 +492,7 @@ void PngReader::release_rows(size_t blocks) {
             blocks_[i] = nullptr;
         }
     }
+    released_blocks_ = std::max(released_blocks_, end);
 }
 
 void PngReader::read_passes() {

@@ -19,13 +19,32 @@ struct png_unknown_chunk_t;
 
 namespace tintwarden::cli {
 
+enum class ChunkPolicy {
+    // Keep the chunks that say how to read the colours (sRGB, gAMA, cHRM,
+    // iCCP, sBIT, cICP), bKGD, and every chunk whose name marks it safe to
+    // copy (pHYs, oFFs, eXIf, the text chunks and unknown ones).
+    keep_safe,
+    // Keep only the chunks that say how to read the colours.
+    colours_only,
+};
+
+// Chunks left out for one of the limits on what is held.
+struct DroppedChunks {
+    size_t count = 0;
+    std::string names;
+    void add(const char *name);
+};
+
 // Why a step failed, in plain words, and what libpng last warned of, which
-// can say more about an error that follows.
+// can say more about an error that follows; the kept chunks that were too
+// large for libpng to hold.
 struct LibpngMessages {
     std::array<char, 256> error{};
     // error is the reader's own words, not libpng's to be put plainly.
     bool worded = false;
     std::array<char, 128> last_warning{};
+    ChunkPolicy chunks = ChunkPolicy::keep_safe;
+    DroppedChunks too_large;
 };
 
 // The memory one file may take while it is read: libpng's buffers, the
@@ -75,15 +94,6 @@ struct PngImage {
     uint16_t transparent_grey = 0;
     // The ancillary chunks kept, in file order, bytes as in the file.
     std::vector<PngChunk> chunks;
-};
-
-enum class ChunkPolicy {
-    // Keep the chunks that say how to read the colours (sRGB, gAMA, cHRM,
-    // iCCP, sBIT, cICP), bKGD, and every chunk whose name marks it safe to
-    // copy (pHYs, oFFs, eXIf, the text chunks and unknown ones).
-    keep_safe,
-    // Keep only the chunks that say how to read the colours.
-    colours_only,
 };
 
 struct ReadSettings {
@@ -142,16 +152,10 @@ private:
     // Reads every pass of an interlaced image into held_rows_.
     void read_passes();
     uint8_t *held_row(uint32_t y);
-    void release_rows(size_t blocks);
+    // Frees the blocks of rows before end.
+    void release_rows(size_t end);
     static void read_bytes(png_struct_def *png, unsigned char *data, size_t length);
     static int keep_chunk(png_struct_def *png, png_unknown_chunk_t *chunk);
-
-    // Chunks left out for one of the limits on what is held.
-    struct DroppedChunks {
-        size_t count = 0;
-        std::string names;
-        void add(const char *name);
-    };
 
     struct Source {
         FILE *file;
@@ -174,10 +178,10 @@ private:
     uint32_t next_y_ = 0;
     uint32_t rows_per_block_ = 1;
     std::vector<uint8_t *> blocks_;
+    size_t released_blocks_ = 0;
     size_t kept_chunks_ = 0;
     uint64_t kept_chunk_bytes_ = 0;
     DroppedChunks past_count_;
-    DroppedChunks too_large_;
     DroppedChunks past_total_;
 };
 

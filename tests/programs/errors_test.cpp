@@ -172,6 +172,19 @@ const InputFault kInputFaults[] = {
          return damaged(dir, png);
      },
      {}, "damaged image data: bad compressed data (invalid window size)"},
+    // A colour chunk is never left out: one too large to hold fails the file.
+    {"colour_chunk_too_large",
+     [](const TempDir &dir, std::string png) {
+         const size_t length = size_t{18} << 20;
+         std::string chunk = "\0\0\0\0iCCP"s + std::string(length + 4, 'x');
+         for (int i = 0; i < 4; ++i) {
+             chunk[static_cast<size_t>(i)] = static_cast<char>(length >> (24 - 8 * i));
+         }
+         fix_crc(chunk, 0, length);
+         png.insert(33, chunk);
+         return damaged(dir, png);
+     },
+     {}, "iCCP chunk larger than the 17 MiB that can be held"},
     {"zero_width",
      [](const TempDir &dir, std::string png) {
          png.replace(16, 4, std::string(4, '\0'));
