@@ -513,10 +513,13 @@ uint8_t *PngReader::next_row() {
     }
     const uint32_t y = next_y_++;
     if (blocks_.empty()) {
-        // Rows of about 64 KiB or more a block, fewer blocks to list.
-        const size_t per_block = std::max<size_t>(1, (size_t{64} << 10) / std::max<size_t>(1, row_bytes_));
-        rows_per_block_ = image_.interlaced ? static_cast<uint32_t>(std::min<size_t>(per_block, image_.height)) : 1;
-        const size_t blocks = image_.interlaced ? (size_t{image_.height} + rows_per_block_ - 1) / rows_per_block_ : 1;
+        size_t blocks = 1;
+        if (image_.interlaced) {
+            // Rows of about 64 KiB or more a block, fewer blocks to list.
+            const size_t per_block = std::max<size_t>(1, (size_t{64} << 10) / std::max<size_t>(1, row_bytes_));
+            rows_per_block_ = static_cast<uint32_t>(std::min<size_t>(per_block, image_.height));
+            blocks = (size_t{image_.height} + rows_per_block_ - 1) / rows_per_block_;
+        }
         if (!budget_.take(blocks * sizeof(uint8_t *))) {
             over_budget(budget_.wanted());
             return nullptr;
