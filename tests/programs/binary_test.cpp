@@ -1,7 +1,11 @@
 // The built binary, as a shell runs it: exit statuses and messages, pipes
-// through standard input and output, a full disk and a file size limit.
+// through standard input and output, a full disk and a file size limit,
+// the memory that huge damaged files take.
 #include <gtest/gtest.h>
 #include <tintwarden.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include "png_fixture.h"
 #include "reference.h"
@@ -125,6 +129,64 @@ TEST(Binary, SampleIsAColourfulImage) {
     }
     EXPECT_GT(colours.size(), 50000U);
     EXPECT_EQ(fixture::file_chunks(dir.path("sample.png"))[1].name, "sRGB");
+}
+
+// Files that claim huge images and stop a few bytes into their data: the
+// memory taken follows the data that arrives, and an image whose rows
+// could not fit in what a file may take is refused before any is taken.
+struct HugeCase {
+    const char *name;
+    uint32_t width;
+    uint32_t height;
+    bool interlaced;
+    std::string reason;
+};
+
+void PrintTo(const HugeCase &c, std::ostream *out) { *out << c.name; }
+
+class HugeTruncated : public ::testing::TestWithParam<HugeCase> {};
+
+// Far below the 2 GiB a single row or image of these would take, with
+// room for sanitizers and emulators.
+constexpr long kSmallMemoryKib = 256 << 10;
+
+TEST_P(HugeTruncated, FailWithLittleMemory) {
+    const HugeCase &row = GetParam();
+    const TempDir dir;
+    fixture::write_file(dir.path("in.png"), fixture::truncated_png(row.width, row.height, 16, fixture::kRgba, row.interlaced));
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"image", "1", dir.path("in.png"), dir.path("out.png")},
+                                                  std::vector<std::string>{"score", dir.path("in.png")}}) {
+        const Outcome run = run_binary(args);
+        EXPECT_EQ(run.status, 1) << args[0];
+        EXPECT_EQ(run.err, "tintwarden: " + dir.path("in.png") + ": " + row.reason + "\n") << args[0];
+        EXPECT_LT(run.max_rss_kib, kSmallMemoryKib) << args[0];
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"in.png"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HugeTruncated,
+    ::testing::Values(HugeCase{"interlaced_16384_square", 16384, 16384, true, "truncated file"},
+                      HugeCase{"interlaced_one_column", 1, 1U << 28, true, "truncated file"},
+                      HugeCase{"one_row", 1U << 28, 1, false,
+                               "needs 6145 MiB of memory to read, more than the 2304 MiB that --max-pixels 268435456 "
+                               "allows"}),
+    [](const auto &test) { return std::string(test.param.name); });
+
+// Each job takes only what its data needs.
+TEST(Binary, HugeTruncatedFilesFourAtOnce) {
+    const TempDir dir;
+    std::filesystem::create_directory(dir.path("out"));
+    std::vector<std::string> args = {"image", "1", "-j", "4", "-o", dir.path("out")};
+    for (int i = 0; i < 4; ++i) {
+        args.push_back(dir.path("in" + std::to_string(i) + ".png"));
+        fixture::write_file(args.back(), fixture::truncated_png(16384, 16384, 16, fixture::kRgba, true));
+    }
+    const Outcome run = run_binary(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 4) << run.err;
+    EXPECT_LT(run.max_rss_kib, kSmallMemoryKib);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path("out")));
 }
 
 }  // namespace

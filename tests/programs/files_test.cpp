@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 TEST(Files, OutputMayBeTheInput) {
     const TempDir dir;
     const fixture::Image input = fixture::make_image(fixture::kRgba, 8, 23, 7);
@@ -163,11 +165,40 @@ TEST(Files, ChunksBeyondTheLimitAreLeftOutWithAWarning) {
     ASSERT_TRUE(fixture::write_png(dir.path("in.png"), input));
     const Outcome run = run_in_process({"image", "1", dir.path("in.png"), dir.path("out.png")});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "tintwarden: " + dir.path("in.png") + ": warning: chunks left out: tEXt: no space in chunk cache\n");
+    EXPECT_EQ(run.err, "tintwarden: " + dir.path("in.png") + ": warning: chunks left out: 10 past the first 1000 (tEXt)\n");
     const std::vector<fixture::Chunk> kept = fixture::file_chunks(dir.path("out.png"));
     const auto texts = std::ranges::count_if(kept, [](const fixture::Chunk &chunk) { return chunk.name == "tEXt"; });
-    EXPECT_GT(texts, 900);
-    EXPECT_LT(texts, 1010);
+    EXPECT_EQ(texts, 1000);
+}
+
+// Chunks too large to hold, whether the reader or libpng drops them.
+TEST(Files, LargeChunksAreLeftOutWithAWarning) {
+    const TempDir dir;
+    fixture::Image input = fixture::make_image(fixture::kRgb, 8, 2, 2);
+    input.chunks = {{"zTXt", std::string(size_t{9} << 20, 'z'), fixture::Place::before_data},
+                    {"tEXt", "Kept\0small"s, fixture::Place::before_data},
+                    {"tEXt", std::string(size_t{18} << 20, 't'), fixture::Place::after_data}};
+    ASSERT_TRUE(fixture::write_png(dir.path("in.png"), input));
+    const Outcome run = run_in_process({"image", "1", dir.path("in.png"), dir.path("out.png")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "tintwarden: " + dir.path("in.png") + ": warning: chunks left out: 2 larger than 8 MiB (zTXt, tEXt)\n");
+    const std::vector<fixture::Chunk> kept = fixture::file_chunks(dir.path("out.png"));
+    EXPECT_EQ(kept.size(), 4U);  // IHDR, the small tEXt, IDAT, IEND
+}
+
+// Past libpng's default limit of a million pixels a side, both ways.
+TEST(Files, WideAndTallImagesRoundTrip) {
+    for (const auto &[width, height] : {std::pair<uint32_t, uint32_t>{1000001, 1}, {1, 1000001}}) {
+        const TempDir dir;
+        const fixture::Image input = fixture::make_image(fixture::kRgb, 8, width, height);
+        ASSERT_TRUE(fixture::write_png(dir.path("in.png"), input));
+        const Outcome run = run_in_process({"image", "4", dir.path("in.png"), dir.path("out.png")});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::optional<fixture::Image> output = fixture::read_png(dir.path("out.png"));
+        ASSERT_TRUE(output) << width << " x " << height;
+        expect_same_image(*output, expected_output(input, 4));
+    }
 }
 
 }  // namespace

@@ -88,11 +88,13 @@ Outcome run_binary(const std::vector<std::string> &args, const BinaryOptions &op
     }
     Outcome run;
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) {
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) {
         ADD_FAILURE() << "cannot run " << TINTWARDEN_COMMAND_PATH;
         return run;
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.max_rss_kib = usage.ru_maxrss;
     if (options.stdout_path.empty()) {
         run.out = fixture::read_file(out_path);
     }

@@ -9,6 +9,8 @@ struct Outcome {
     int status = -1;
     std::string out;
     std::string err;
+    // The binary's peak resident memory (run_binary only).
+    long max_rss_kib = 0;
 };
 
 // Through run_command_line, with standard input holding input.

@@ -20,9 +20,9 @@ enum class RowsRead {
 };
 
 // After reader.read_header(): hands every row, top to bottom, to take (which
-// may change it in place), then reads to the end of the file.  An
-// interlaced file gives its rows only all at once, so its whole image is
-// held; any other is read one row at a time.
+// may change it in place), then reads to the end of the file.  A file that
+// is not interlaced is read one row at a time; an interlaced one holds the
+// rows its passes have reached (PngReader::next_row).
 RowsRead read_png_rows(PngReader &reader, const std::function<bool(uint8_t *row)> &take);
 
 }  // namespace tintwarden::cli
