@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -30,7 +30,6 @@ struct ImageJob {
 struct PipelineSettings {
     ReadSettings read;
     int level;
-    mode_t umask;
 };
 
 // Messages from every worker, and on a terminal a progress line kept below
@@ -125,7 +124,7 @@ bool transform_file(const ImageJob &job, const PipelineSettings &settings, const
     }
 
     OutputFile output(job.output, console.out);
-    if (!output.open(settings.umask)) {
+    if (!output.open()) {
         return failed(output.name(), output.error());
     }
     RowWriter writer(output.file(), settings.level);
@@ -182,6 +181,28 @@ bool transform_file_or_report(const ImageJob &job, const PipelineSettings &setti
     }
 }
 
+// Checks once, before any file is read, what would fail every output: a
+// folder for -o that is missing or is no folder, an output that is one.
+bool check_outputs(const Options &options, FILE *err) {
+    struct stat status {};
+    if (!options.output_dir.empty()) {
+        const char *folder = options.output_dir.c_str();
+        if (stat(folder, &status) != 0) {
+            (void)fprintf(err, "tintwarden: %s: cannot write into it: %s\n", folder, strerror(errno));
+            return false;
+        }
+        if (!S_ISDIR(status.st_mode)) {
+            (void)fprintf(err, "tintwarden: %s: not a folder\n", folder);
+            return false;
+        }
+    } else if (options.output != "-" && stat(options.output.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        (void)fprintf(err, "tintwarden: %s: is a folder; to write into it use -o %s\n", options.output.c_str(),
+                      options.output.c_str());
+        return false;
+    }
+    return true;
+}
+
 std::vector<ImageJob> image_jobs(const Options &options) {
     std::vector<ImageJob> jobs;
     if (options.output_dir.empty()) {
@@ -189,8 +210,7 @@ std::vector<ImageJob> image_jobs(const Options &options) {
         return jobs;
     }
     for (const std::string &input : options.operands) {
-        const std::filesystem::path name = std::filesystem::path(input).filename();
-        jobs.push_back({input, (std::filesystem::path(options.output_dir) / name).string()});
+        jobs.push_back({input, output_in_folder(options.output_dir, input)});
     }
     return jobs;
 }
@@ -247,8 +267,10 @@ ExitStatus run_image_pipeline(const Options &options, const Console &console,
     const PipelineSettings settings{
         {options.max_pixels, options.strip ? ChunkPolicy::colours_only : ChunkPolicy::keep_safe},
         options.level,
-        read_umask(),
     };
+    if (!check_outputs(options, console.err)) {
+        return ExitStatus::failure;
+    }
     const std::vector<ImageJob> jobs = image_jobs(options);
     const bool several = !options.output_dir.empty();
     Progress progress(console.err, jobs.size(), several && isatty(fileno(console.err)) != 0);

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <bit>
 #include <new>
+#include <string>
 #include <string_view>
+
+#include "output_file.h"
 
 namespace tintwarden::cli {
 
@@ -326,21 +329,31 @@ RowWriter::~RowWriter() {
     }
 }
 
+namespace {
+
+// png_error does not return, so the message leaves its string first.
+[[noreturn]] void fail_writing(png_structp png, int error_number) {
+    std::array<char, 192> message{};
+    {
+        const std::string reason = write_failure(error_number);
+        (void)snprintf(message.data(), message.size(), "%s", reason.c_str());
+    }
+    png_error(png, message.data());
+}
+
+}  // namespace
+
 void RowWriter::write_bytes(png_structp png, png_bytep data, size_t length) {
     auto *file = static_cast<FILE *>(png_get_io_ptr(png));
     if (fwrite(data, 1, length, file) != length) {
-        std::array<char, 128> message{};
-        (void)snprintf(message.data(), message.size(), "cannot write: %s", strerror(errno));
-        png_error(png, message.data());
+        fail_writing(png, errno);
     }
 }
 
 void RowWriter::flush_bytes(png_structp png) {
     auto *file = static_cast<FILE *>(png_get_io_ptr(png));
     if (fflush(file) != 0) {
-        std::array<char, 128> message{};
-        (void)snprintf(message.data(), message.size(), "cannot write: %s", strerror(errno));
-        png_error(png, message.data());
+        fail_writing(png, errno);
     }
 }
 

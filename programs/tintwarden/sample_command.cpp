@@ -104,7 +104,7 @@ ExitStatus run_sample(const Options &options, const Console &console) {
     // write_sample says why it failed; opening and committing leave it to
     // output.error().
     std::string error;
-    if (!(output.open(read_umask()) && write_sample(output, options, error) && output.commit())) {
+    if (!(output.open() && write_sample(output, options, error) && output.commit())) {
         (void)fprintf(console.err, "tintwarden: %s: %s\n", output.name().c_str(),
                       error.empty() ? output.error().c_str() : error.c_str());
         return ExitStatus::failure;
