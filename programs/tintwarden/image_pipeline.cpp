@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -209,9 +210,9 @@ std::vector<ImageJob> image_jobs(const Options &options) {
         jobs.push_back({options.operands.at(0), options.output});
         return jobs;
     }
-    for (const std::string &input : options.operands) {
-        jobs.push_back({input, output_in_folder(options.output_dir, input)});
-    }
+    std::ranges::transform(options.operands, std::back_inserter(jobs), [&](const std::string &input) {
+        return ImageJob{input, output_in_folder(options.output_dir, input)};
+    });
     return jobs;
 }
 

@@ -69,12 +69,7 @@ constexpr std::array<std::pair<std::string_view, Command>, 8> kCommandNames = {{
 
 std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-struct FormatExtension {
-    std::string_view extension;
-    ImageFormat format;
-};
-
-constexpr std::array<FormatExtension, 8> kFormatExtensions = {{
+constexpr std::array<std::pair<std::string_view, ImageFormat>, 8> kFormatExtensions = {{
     {".png", ImageFormat::png},
     {".jpg", ImageFormat::jpeg},
     {".jpeg", ImageFormat::jpeg},
@@ -379,8 +374,9 @@ Command command_of(std::span<const std::string_view> args) {
 ImageFormat format_for_name(std::string_view path) {
     std::string extension = std::filesystem::path(path).extension().string();
     std::ranges::transform(extension, extension.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
-    const auto *const found = std::ranges::find(kFormatExtensions, extension, &FormatExtension::extension);
-    return found != kFormatExtensions.end() ? found->format : ImageFormat::png;
+    const auto *const found =
+        std::ranges::find_if(kFormatExtensions, [&](const auto &entry) { return entry.first == extension; });
+    return found != kFormatExtensions.end() ? found->second : ImageFormat::png;
 }
 
 std::string output_in_folder(std::string_view folder, std::string_view input) {

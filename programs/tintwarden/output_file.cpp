@@ -16,16 +16,18 @@
 #include <atomic>
 #include <string_view>
 
+#include "options.h"
+
 namespace tintwarden::cli {
 
 namespace {
 
 // The temporary files that have a name, in a fixed table that a signal
-// handler can read: one slot for each output written at once (image -j
-// writes at most 1024).  A thread marks its slot busy while it creates,
-// renames or removes the file, with the signals blocked; the handler waits
-// for busy slots, then removes the named files.
-constexpr size_t kSlots = 1024;
+// handler can read: one slot for each output written at once.  A thread
+// marks its slot busy while it creates, renames or removes the file, with
+// the signals blocked; the handler waits for busy slots, then removes the
+// named files.
+constexpr size_t kSlots = kMaxJobs;
 constexpr std::string_view kTemporaryPrefix = ".tintwarden-";
 constexpr size_t kRandomLetters = 6;
 
@@ -167,8 +169,12 @@ bool follow_links(std::string &path) {
             return false;
         }
         target.resize(static_cast<size_t>(length));
-        const size_t slash = path.rfind('/');
-        path = target.starts_with('/') || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+        if (target.starts_with('/')) {
+            path = target;
+        } else {
+            path.erase(path.rfind('/') + 1);  // npos + 1: all of it
+            path += target;
+        }
     }
 }
 

@@ -239,7 +239,9 @@ TEST(OutputFaults, OutputIsAFolder) {
     for (const std::string &output : {dir.path("out.png"), dir.path("out.png") + "/"}) {
         const Outcome run = run_in_process({"image", "1", dir.path("in.png"), output});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "tintwarden: " + output + ": is a folder; to write into it use -o " + output + "\n");
+        std::string expected = "tintwarden: ";
+        expected.append(output).append(": is a folder; to write into it use -o ").append(output).append("\n");
+        EXPECT_EQ(run.err, expected);
     }
     const Outcome sample = run_in_process({"sample", dir.path("out.png")});
     EXPECT_EQ(sample.status, 1);
@@ -263,7 +265,9 @@ TEST(OutputFaults, UnusableOutputFolder) {
         }
         const Outcome run = run_in_process(args);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "tintwarden: " + folder + ": " + reason + "\n");
+        std::string expected = "tintwarden: ";
+        expected.append(folder).append(": ").append(reason).append("\n");
+        EXPECT_EQ(run.err, expected);
     }
     EXPECT_EQ(fixture::read_file(dir.path("file")), kPrecious);
     EXPECT_FALSE(std::filesystem::exists(dir.path("missing")));

@@ -76,7 +76,7 @@ TEST(OutputFile, SignalRemovesTheNamedTemporaryFile) {
             if (!file.open(TemporaryFile::named) || fputs("new", file.file()) < 0 || fflush(file.file()) != 0) {
                 _exit(1);
             }
-            (void)raise(signal_number);
+            (void)kill(getpid(), signal_number);
             _exit(2);
         }
         ASSERT_GT(child, 0);

@@ -42,7 +42,7 @@ struct BinaryOptions {
 // on its own, for a test to signal while it runs.
 class RunningBinary {
 public:
-    RunningBinary(const std::vector<std::string> &args, const BinaryOptions &options = {});
+    explicit RunningBinary(const std::vector<std::string> &args, const BinaryOptions &options = {});
     ~RunningBinary();  // kills it if it was not waited for
     RunningBinary(const RunningBinary &) = delete;
     RunningBinary &operator=(const RunningBinary &) = delete;
