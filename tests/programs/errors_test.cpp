@@ -295,11 +295,41 @@ TEST(OutputFaults, OutputIsAFolder) {
     const TempDir dir;
     fixture::write_file(dir.path("in.png"), good_png(dir));
     std::filesystem::create_directory(dir.path("out.png"));
-    const Outcome run = run_in_process({"image", "1", dir.path("in.png"), dir.path("out.png")});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tintwarden: " + dir.path("out.png") + ": cannot rename into place: Is a directory\n");
+    for (const std::string &output : {dir.path("out.png"), dir.path("out.png") + "/"}) {
+        const Outcome run = run_in_process({"image", "1", dir.path("in.png"), output});
+        EXPECT_EQ(run.status, 1);
+        std::string expected = "tintwarden: ";
+        expected.append(output).append(": is a folder; to write into it use -o ").append(output).append("\n");
+        EXPECT_EQ(run.err, expected);
+    }
+    const Outcome sample = run_in_process({"sample", dir.path("out.png")});
+    EXPECT_EQ(sample.status, 1);
+    EXPECT_EQ(sample.err, "tintwarden: " + dir.path("out.png") + ": is a folder\n");
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.png", "out.png"})) << "a temporary file was left";
     EXPECT_TRUE(std::filesystem::is_empty(dir.path("out.png")));
+}
+
+// The folder of -o is checked once, before any file is read.
+TEST(OutputFaults, UnusableOutputFolder) {
+    const TempDir dir;
+    fixture::write_file(dir.path("file"), kPrecious);
+    for (const auto &[folder, reason] :
+         {std::pair<std::string, std::string>{dir.path("missing/"), "cannot write into it: No such file or directory"},
+          {dir.path("file"), "not a folder"}}) {
+        std::vector<std::string> args = {"image", "1", "-o", folder};
+        for (int i = 0; i < 40; ++i) {
+            const std::string input = dir.path("in" + std::to_string(i) + ".png");
+            fixture::write_file(input, "not even a PNG");
+            args.push_back(input);
+        }
+        const Outcome run = run_in_process(args);
+        EXPECT_EQ(run.status, 1);
+        std::string expected = "tintwarden: ";
+        expected.append(folder).append(": ").append(reason).append("\n");
+        EXPECT_EQ(run.err, expected);
+    }
+    EXPECT_EQ(fixture::read_file(dir.path("file")), kPrecious);
+    EXPECT_FALSE(std::filesystem::exists(dir.path("missing")));
 }
 
 }  // namespace

@@ -55,12 +55,12 @@ ExitStatus run_report(const Options &options, const Console &console) {
 
     OutputFile output(options.output, console.out);
     const bool written = timings.time(Phase::write, [&] {
-        if (!output.open(read_umask())) {
+        if (!output.open()) {
             error = output.error();
             return false;
         }
         if (fwrite(page.data(), 1, page.size(), output.file()) != page.size()) {
-            error = std::string("cannot write: ") + strerror(errno);
+            error = write_failure(errno);
             return false;
         }
         error = output.commit() ? "" : output.error();

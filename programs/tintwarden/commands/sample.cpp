@@ -50,7 +50,7 @@ ExitStatus run_sample(const Options &options, const Console &console) {
     // write_sample says why it failed; opening and committing leave it to
     // output.error().
     std::string error;
-    if (!(output.open(read_umask()) && write_sample(output, options, error) && output.commit())) {
+    if (!(output.open() && write_sample(output, options, error) && output.commit())) {
         print_failure(console.err, output.name(), error.empty() ? output.error() : error);
         return ExitStatus::failure;
     }

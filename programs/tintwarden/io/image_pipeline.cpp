@@ -1,10 +1,13 @@
 #include "io/image_pipeline.h"
 
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -13,6 +16,8 @@
 #include "io/output_file.h"
 #include "io/png_rows.h"
 #include "io/progress.h"
+#include "io/standard_stream.h"
+#include "text/terminal_text.h"
 
 namespace tintwarden::cli {
 
@@ -26,7 +31,6 @@ struct ImageJob {
 struct PipelineSettings {
     ReadSettings read;
     int level;
-    mode_t umask;
 };
 
 // Reads, transforms and writes one file; reports its failure and returns
@@ -57,7 +61,7 @@ bool transform_file(const ImageJob &job, const PipelineSettings &settings, const
     }
 
     OutputFile output(job.output, console.out);
-    if (!output.open(settings.umask)) {
+    if (!output.open()) {
         return failed(output.name(), output.error());
     }
     RowWriter writer(output.file(), settings.level);
@@ -108,11 +112,31 @@ std::vector<ImageJob> image_jobs(const Options &options) {
         jobs.push_back({options.operands.at(0), options.output});
         return jobs;
     }
-    for (const std::string &input : options.operands) {
-        const std::filesystem::path name = std::filesystem::path(input).filename();
-        jobs.push_back({input, (std::filesystem::path(options.output_dir) / name).string()});
-    }
+    std::ranges::transform(options.operands, std::back_inserter(jobs), [&](const std::string &input) {
+        return ImageJob{input, output_in_folder(options.output_dir, input)};
+    });
     return jobs;
+}
+
+// Checks once, before any file is read, what would fail every output: a
+// folder for -o that is missing or is no folder, an output that is one.
+bool check_outputs(const Options &options, FILE *err) {
+    struct stat status {};
+    if (!options.output_dir.empty()) {
+        if (stat(options.output_dir.c_str(), &status) != 0) {
+            print_failure(err, options.output_dir, std::string("cannot write into it: ") + strerror(errno));
+            return false;
+        }
+        if (!S_ISDIR(status.st_mode)) {
+            print_failure(err, options.output_dir, "not a folder");
+            return false;
+        }
+    } else if (!is_standard_stream(options.output) && stat(options.output.c_str(), &status) == 0 &&
+               S_ISDIR(status.st_mode)) {
+        print_failure(err, options.output, "is a folder; to write into it use -o " + options.output);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -122,8 +146,10 @@ ExitStatus run_image_pipeline(const Options &options, const Console &console,
     const PipelineSettings settings{
         {options.max_pixels, options.strip ? ChunkPolicy::colours_only : ChunkPolicy::keep_safe},
         options.level,
-        read_umask(),
     };
+    if (!check_outputs(options, console.err)) {
+        return ExitStatus::failure;
+    }
     const std::vector<ImageJob> jobs = image_jobs(options);
     const bool several = !options.output_dir.empty();
     Progress progress(console.err, jobs.size(), several && isatty(fileno(console.err)) != 0);

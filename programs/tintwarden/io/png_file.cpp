@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "io/big_endian.h"
+#include "io/output_file.h"
 #include "io/png_words.h"
 
 namespace tintwarden::cli {
@@ -568,21 +569,31 @@ RowWriter::~RowWriter() {
     }
 }
 
+namespace {
+
+// fail_with does not return, so the message leaves its string first.
+[[noreturn]] void fail_writing(png_structp png, int error_number) {
+    std::array<char, 192> message{};
+    {
+        const std::string reason = write_failure(error_number);
+        (void)snprintf(message.data(), message.size(), "%s", reason.c_str());
+    }
+    fail_with(png, message.data());
+}
+
+}  // namespace
+
 void RowWriter::write_bytes(png_structp png, png_bytep data, size_t length) {
     auto *file = static_cast<FILE *>(png_get_io_ptr(png));
     if (fwrite(data, 1, length, file) != length) {
-        std::array<char, 128> message{};
-        (void)snprintf(message.data(), message.size(), "cannot write: %s", strerror(errno));
-        fail_with(png, message.data());
+        fail_writing(png, errno);
     }
 }
 
 void RowWriter::flush_bytes(png_structp png) {
     auto *file = static_cast<FILE *>(png_get_io_ptr(png));
     if (fflush(file) != 0) {
-        std::array<char, 128> message{};
-        (void)snprintf(message.data(), message.size(), "cannot write: %s", strerror(errno));
-        fail_with(png, message.data());
+        fail_writing(png, errno);
     }
 }
 
