@@ -11,7 +11,8 @@ jobs=$(nproc)
 root=$(pwd -P | sed 's/[]\.^$*+?(){}|[]/\\&/g')
 checked="^$root/((src|sim/src|programs/tintwarden|tests/programs|tests/sim|tests/fuzz)/.*\\.cpp|tests/literal_reference\\.cpp)\$"
 tidy() {  # BUILD_DIR [OPTION...] PATTERN: prints the findings, not the command lines
-    run-clang-tidy -quiet -j "$jobs" -p "$@" | { grep -v '^clang-tidy' || true; }
+    run-clang-tidy -quiet -j "$jobs" -p "$@" 2>&1 |
+        { grep -v -E $'^(\e\\[0m)?clang-tidy|^[0-9]+ warnings? generated\\.$' || true; }
 }
 # The command and its tests are compiled with g++'s -Wno-restrict, which
 # clang does not know.
