@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing tintwarden needs and this machine
-# lacks: the compiler and CMake, libpng and Little CMS for the command,
+# lacks: the compiler, CMake and Ninja, libpng and Little CMS for the command,
 # GoogleTest for the tests, groff for the manual page checks, webcolors as a
 # second source of the CSS colour names, and Chromium,
 # Node.js and the npm packages of tests/browser for the report page's test in
@@ -17,6 +17,7 @@ need() {  # package, then a command or file whose absence means it is missing
     esac
 }
 need cmake cmake
+need ninja-build ninja
 need g++ g++
 need make make
 need pkg-config pkg-config
