@@ -10,6 +10,12 @@ namespace tintwarden::cli {
 
 size_t core_count() { return std::max(1U, std::thread::hardware_concurrency()); }
 
+ThreadShare share_threads(size_t budget, size_t requested, size_t count) {
+    budget = std::max<size_t>(budget, 1);
+    const size_t at_once = std::max<size_t>(std::min({requested != 0 ? requested : budget, budget, count}), 1);
+    return {at_once, budget / at_once};
+}
+
 void run_on_workers(size_t count, size_t workers, const std::function<void(size_t)> &each,
                     const std::function<void()> &while_working) {
     std::atomic<size_t> next{0};

@@ -27,6 +27,8 @@ struct PipelineSettings {
     ReadSettings read;
     int level;
     mode_t umask;
+    // Each file's share of the threads.
+    size_t threads;
 };
 
 // Reads, transforms and writes one file; reports its failure and returns
@@ -60,13 +62,15 @@ bool transform_file(const ImageJob &job, const PipelineSettings &settings, const
     if (!output.open(settings.umask)) {
         return failed(output.name(), output.error());
     }
-    RowWriter writer(output.file(), settings.level);
+    // With a thread to spare, one reads ahead and the rest deflate.
+    const Reading reading = settings.threads > 1 ? Reading::ahead : Reading::in_turn;
+    RowWriter writer(output.file(), settings.level, std::max<size_t>(settings.threads - 1, 1));
     if (!writer.begin(image)) {
         return failed(output.name(), writer.error());
     }
 
     bool written = true;
-    const RowsRead read = read_png_rows(reader, [&](uint8_t *row) {
+    const RowsRead read = read_png_rows(reader, reading, [&](uint8_t *row) {
         if (!transform->transform_row(row)) {
             return false;
         }
@@ -119,16 +123,18 @@ std::vector<ImageJob> image_jobs(const Options &options) {
 
 ExitStatus run_image_pipeline(const Options &options, const Console &console,
                               const PixelTransformMaker &make_transform) {
+    const std::vector<ImageJob> jobs = image_jobs(options);
+    const ThreadShare share = share_threads(options.threads != 0 ? options.threads : core_count(), options.jobs,
+                                            jobs.size());
     const PipelineSettings settings{
         {options.max_pixels, options.strip ? ChunkPolicy::colours_only : ChunkPolicy::keep_safe},
         options.level,
         read_umask(),
+        share.threads_each,
     };
-    const std::vector<ImageJob> jobs = image_jobs(options);
     const bool several = !options.output_dir.empty();
     Progress progress(console.err, jobs.size(), several && isatty(fileno(console.err)) != 0);
 
-    const size_t workers = std::min<size_t>(options.jobs != 0 ? options.jobs : core_count(), jobs.size());
     std::atomic<bool> all_done{true};
     const auto each = [&](size_t i) {
         if (!transform_file_or_report(jobs[i], settings, make_transform, console, progress)) {
@@ -139,9 +145,9 @@ ExitStatus run_image_pipeline(const Options &options, const Console &console,
     // On a terminal the calling thread keeps the progress line; elsewhere
     // it takes files like the others.
     if (progress.shown()) {
-        run_on_workers(jobs.size(), workers, each, [&progress] { progress.show_until_done(); });
+        run_on_workers(jobs.size(), share.jobs_at_once, each, [&progress] { progress.show_until_done(); });
     } else {
-        run_on_workers(jobs.size(), workers, each);
+        run_on_workers(jobs.size(), share.jobs_at_once, each);
         progress.show_until_done();
     }
     return all_done ? ExitStatus::success : ExitStatus::failure;

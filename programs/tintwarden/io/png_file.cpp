@@ -22,6 +22,20 @@ constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{8} << 20;
 constexpr png_uint_32 kMaxChunks = 1000;
 
 constexpr bool kSwap16 = std::endian::native == std::endian::little;
+// IDAT chunks are cut at this size: any size is valid, and a band's
+// stream is rarely larger.
+constexpr size_t kMaxDataChunkBytes = size_t{1} << 20;
+
+size_t channel_count(PngColorType type) {
+    switch (type) {
+        case PngColorType::grey:
+        case PngColorType::palette: return 1;
+        case PngColorType::grey_alpha: return 2;
+        case PngColorType::rgb: return 3;
+        case PngColorType::rgb_alpha: return 4;
+    }
+    return 1;
+}
 
 // The chunks that say how to read the colours: kept even by --strip.
 constexpr png_byte kColourChunks[] = "sRGB\0gAMA\0cHRM\0iCCP\0sBIT\0cICP";
@@ -316,13 +330,16 @@ bool RowWriter::guarded(Step &&step) {
     return true;
 }
 
-RowWriter::RowWriter(FILE *file, int level) : file_(file), level_(level) {}
+RowWriter::RowWriter(FILE *file, int level, size_t threads) : file_(file), level_(level), threads_(threads) {}
 
 RowWriter::~RowWriter() {
+    deflater_.reset();  // its threads stop before the rest goes
     if (png_ != nullptr) {
         png_destroy_write_struct(&png_, &info_);
     }
 }
+
+size_t RowWriter::worker_threads() const { return deflater_ ? deflater_->worker_threads() : 0; }
 
 void RowWriter::write_bytes(png_structp png, png_bytep data, size_t length) {
     auto *file = static_cast<FILE *>(png_get_io_ptr(png));
@@ -352,12 +369,8 @@ bool RowWriter::begin(const PngImage &image) {
         (void)snprintf(messages_.error.data(), messages_.error.size(), "out of memory");
         return false;
     }
-    return guarded([this, &image] {
+    const bool written = guarded([this, &image] {
         png_set_write_fn(png_, file_, write_bytes, flush_bytes);
-        // Palette indices past the end of the palette are written as they
-        // were read: reading lets them through with a warning.
-        png_set_check_for_invalid_index(png_, 0);
-        png_set_compression_level(png_, level_);
         png_set_IHDR(png_, info_, image.width, image.height, image.bit_depth, static_cast<int>(image.color_type),
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         if (!image.palette.empty()) {
@@ -385,25 +398,57 @@ bool RowWriter::begin(const PngImage &image) {
             }
         }
         png_write_info(png_, info_);
-        if (image.bit_depth == 16 && kSwap16) {
-            png_set_swap(png_);
+    });
+    if (!written) {
+        return false;
+    }
+    const bool filterable = image.color_type != PngColorType::palette && image.bit_depth >= 8;
+    const size_t channels = channel_count(image.color_type);
+    const BandLayout layout{
+        image.height,
+        png_get_rowbytes(png_, info_),
+        std::max<size_t>(1, channels * static_cast<size_t>(image.bit_depth) / 8),
+        level_,
+        row_filter_for(level_, filterable),
+        image.bit_depth == 16 && kSwap16,
+    };
+    deflater_ = std::make_unique<BandDeflater>(layout, threads_, [this](std::span<const uint8_t> piece) {
+        for (size_t at = 0; at < piece.size(); at += kMaxDataChunkBytes) {
+            if (!write_chunk("IDAT", piece.subspan(at, std::min(kMaxDataChunkBytes, piece.size() - at)))) {
+                return false;
+            }
         }
+        return true;
+    });
+    return true;
+}
+
+bool RowWriter::write_chunk(const char *name, std::span<const uint8_t> data) {
+    return guarded([this, name, data] {
+        png_write_chunk(png_, reinterpret_cast<png_const_bytep>(name), data.data(), data.size());
     });
 }
 
 bool RowWriter::write_row(const uint8_t *row) {
-    return guarded([this, row] { png_write_row(png_, row); });
+    if (deflater_->add_row(row)) {
+        return true;
+    }
+    if (!deflater_->error().empty()) {
+        (void)snprintf(messages_.error.data(), messages_.error.size(), "%s", deflater_->error().c_str());
+    }
+    return false;
 }
 
 bool RowWriter::finish(std::span<const PngChunk> chunks) {
-    return guarded([this, chunks] {
-        for (const PngChunk &chunk : chunks) {
-            if (chunk.place == ChunkPlace::after_image_data) {
-                set_chunk(png_, info_, chunk);
+    for (const PngChunk &chunk : chunks) {
+        if (chunk.place == ChunkPlace::after_image_data) {
+            const std::string name(chunk.name.data(), chunk.name.size());
+            if (!write_chunk(name.c_str(), chunk.data)) {
+                return false;
             }
         }
-        png_write_end(png_, info_);
-    });
+    }
+    return write_chunk("IEND", {}) && guarded([this] { flush_bytes(png_); });
 }
 
 }  // namespace tintwarden::cli
