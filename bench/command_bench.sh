@@ -110,7 +110,8 @@ share 7 && read -r share7 _ _ <"$tmp/share"
 for round in $(seq "$job_rounds"); do
     echo "-j round $round/$job_rounds"
     for jobs in 1 2 4 8; do
-        timed "j$jobs" "$tw" image 1 -o "$tmp/many_out" "$tmp/many"/*.png -j "$jobs"
+        # One thread a file, as many threads as jobs: how files scale.
+        timed "j$jobs" "$tw" image 1 -o "$tmp/many_out" "$tmp/many"/*.png -j "$jobs" --threads "$jobs"
     done
     timed jall "$tw" image 1 -o "$tmp/many_out" "$tmp/many"/*.png
     if [ -n "$old" ]; then
@@ -178,9 +179,10 @@ echo "| measure | result | target |"
 echo "|---|---|---|"
 echo "| filter share, image 1, 1920x1080 (callgrind, inclusive) | $share1% (read_row $read1%, band deflate $write1%) | <= 1% |"
 echo "| filter share, image 7, 1920x1080 | $share7% | <= 1% |"
-size_ratio=$(awk -v a="$(stat -c %s "$out/tw1.png")" -v b="$(stat -c %s "$out/vips2_all.png")" 'BEGIN { printf "%.3f", a / b }')
-echo "| image 1 over vips level 2 filter=all, wall | $(ratio "$(best tw1)" "$(best vips2_all)") | <= 0.5 |"
-echo "| image 1 over vips level 2 filter=all, file size | $size_ratio | <= 1.03 |"
+# image 7 is the same recombination as vips's matrix.
+size_ratio=$(awk -v a="$(stat -c %s "$out/tw7.png")" -v b="$(stat -c %s "$out/vips2_all.png")" 'BEGIN { printf "%.3f", a / b }')
+echo "| image 7 over vips level 2 filter=all, wall | $(ratio "$(best tw7)" "$(best vips2_all)") | <= 0.5 |"
+echo "| image 7 over vips level 2 filter=all, file size | $size_ratio | <= 1.03 |"
 echo "| --level 0 over vips level 0, wall | $(ratio "$(best tw1_l0)" "$(best vips0)") | <= 1 |"
 if [ -n "$old" ]; then
     echo "| image 1 over the old binary, wall | $(ratio "$(best tw1)" "$(best old1)") | |"
@@ -192,7 +194,7 @@ if [ -n "$old" ]; then
 fi
 for jobs in 1 2 4 8; do
     speedup=$(ratio "$(best j1)" "$(best "j$jobs")")
-    echo "| 32 x 1920x1080, -j $jobs, best of $job_rounds | $(best "j$jobs") s, spread $(spread "j$jobs"), x$speedup = $(ratio "$speedup" "$jobs") x jobs | >= 0.7 x jobs |"
+    echo "| 32 x 1920x1080, -j $jobs --threads $jobs, best of $job_rounds | $(best "j$jobs") s, spread $(spread "j$jobs"), x$speedup = $(ratio "$speedup" "$jobs") x jobs | >= 0.7 x jobs |"
 done
 echo "| 12000x10000 peak RSS (/usr/bin/time -v) | $rss_mb MB (vips $big_vips_rss MB) | <= 64 MB |"
 echo "| 12000x10000 wall, over vips level 2 filter=all | $big_wall s / $big_vips_wall s = $(ratio "$big_wall" "$big_vips_wall") | <= 0.5 |"

@@ -9,7 +9,7 @@
 
 namespace tintwarden::cli {
 
-// One thread per core.
+// One thread per core this process may use.
 size_t core_count();
 
 // A budget of threads shared out over count jobs: how many run at once
