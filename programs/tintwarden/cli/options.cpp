@@ -106,6 +106,12 @@ std::string apply_option(const OptionDefinition &option, std::string_view value,
                 return "";
             }
             return "--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " + in_quotes(value);
+        case Flag::threads:
+            if (auto threads = parse_count(value, 1, kMaxJobs)) {
+                options.threads = static_cast<unsigned>(*threads);
+                return "";
+            }
+            return "--threads takes a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " + in_quotes(value);
         case Flag::max_pixels:
             if (auto pixels = parse_count(value, 1, UINT64_MAX)) {
                 options.max_pixels = *pixels;

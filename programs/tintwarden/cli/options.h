@@ -51,7 +51,10 @@ struct Options {
     std::string colors_file;
     double distinct = 10.0;
     double confused = 5.0;
-    unsigned jobs = 0;  // 0: one per core
+    unsigned jobs = 0;  // 0: as many as the threads allow
+    // The threads that work on images at once, shared by the files done
+    // at once; 0: one per core.
+    unsigned threads = 0;
     uint64_t max_pixels = kDefaultMaxPixels;
     int level = kDefaultLevel;
 };

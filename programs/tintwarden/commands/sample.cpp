@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/workers.h"
 #include "commands/commands.h"
 #include "io/output_file.h"
 #include "io/png_file.h"
@@ -23,7 +24,7 @@ bool write_sample(const OutputFile &output, const Options &options, std::string 
     // The values are sRGB; rendering intent 0 (perceptual).
     image.chunks.push_back({{'s', 'R', 'G', 'B'}, {0}, ChunkPlace::before_palette});
 
-    RowWriter writer(output.file(), options.level);
+    RowWriter writer(output.file(), options.level, options.threads != 0 ? options.threads : core_count());
     if (!writer.begin(image)) {
         error = writer.error();
         return false;

@@ -31,6 +31,8 @@ struct ImageJob {
 struct PipelineSettings {
     ReadSettings read;
     int level;
+    // Each file's share of the threads.
+    size_t threads;
 };
 
 // Reads, transforms and writes one file; reports its failure and returns
@@ -64,13 +66,15 @@ bool transform_file(const ImageJob &job, const PipelineSettings &settings, const
     if (!output.open()) {
         return failed(output.name(), output.error());
     }
-    RowWriter writer(output.file(), settings.level);
+    // With a thread to spare, one reads ahead and the rest deflate.
+    const Reading reading = settings.threads > 1 ? Reading::ahead : Reading::in_turn;
+    RowWriter writer(output.file(), settings.level, std::max<size_t>(settings.threads - 1, 1));
     if (!writer.begin(image)) {
         return failed(output.name(), writer.error());
     }
 
     bool written = true;
-    const RowsRead read = read_png_rows(reader, [&](uint8_t *row) {
+    const RowsRead read = read_png_rows(reader, reading, [&](uint8_t *row) {
         if (!transform->transform_row(row)) {
             return false;
         }
@@ -143,18 +147,20 @@ bool check_outputs(const Options &options, FILE *err) {
 
 ExitStatus run_image_pipeline(const Options &options, const Console &console,
                               const PixelTransformMaker &make_transform) {
+    const std::vector<ImageJob> jobs = image_jobs(options);
+    const ThreadShare share = share_threads(options.threads != 0 ? options.threads : core_count(), options.jobs,
+                                            jobs.size());
     const PipelineSettings settings{
         {options.max_pixels, options.strip ? ChunkPolicy::colours_only : ChunkPolicy::keep_safe},
         options.level,
+        share.threads_each,
     };
     if (!check_outputs(options, console.err)) {
         return ExitStatus::failure;
     }
-    const std::vector<ImageJob> jobs = image_jobs(options);
     const bool several = !options.output_dir.empty();
     Progress progress(console.err, jobs.size(), several && isatty(fileno(console.err)) != 0);
 
-    const size_t workers = std::min<size_t>(options.jobs != 0 ? options.jobs : core_count(), jobs.size());
     std::atomic<bool> all_done{true};
     const auto each = [&](size_t i) {
         if (!transform_file_or_report(jobs[i], settings, make_transform, console, progress)) {
@@ -165,9 +171,9 @@ ExitStatus run_image_pipeline(const Options &options, const Console &console,
     // On a terminal the calling thread keeps the progress line; elsewhere
     // it takes files like the others.
     if (progress.shown()) {
-        run_on_workers(jobs.size(), workers, each, [&progress] { progress.show_until_done(); });
+        run_on_workers(jobs.size(), share.jobs_at_once, each, [&progress] { progress.show_until_done(); });
     } else {
-        run_on_workers(jobs.size(), workers, each);
+        run_on_workers(jobs.size(), share.jobs_at_once, each);
         progress.show_until_done();
     }
     return all_done ? ExitStatus::success : ExitStatus::failure;

@@ -30,6 +30,20 @@ constexpr uint64_t kMaxKeptChunkBytes = uint64_t{64} << 20;
 constexpr png_alloc_size_t kMaxColourChunkBytes = png_alloc_size_t{17} << 20;
 
 constexpr bool kSwap16 = std::endian::native == std::endian::little;
+// IDAT chunks are cut at this size: any size is valid, and a band's
+// stream is rarely larger.
+constexpr size_t kMaxDataChunkBytes = size_t{1} << 20;
+
+size_t channel_count(PngColorType type) {
+    switch (type) {
+        case PngColorType::grey:
+        case PngColorType::palette: return 1;
+        case PngColorType::grey_alpha: return 2;
+        case PngColorType::rgb: return 3;
+        case PngColorType::rgb_alpha: return 4;
+    }
+    return 1;
+}
 
 // The chunks that say how to read the colours: kept even by --strip.
 constexpr png_byte kColourChunks[] = "sRGB\0gAMA\0cHRM\0iCCP\0sBIT\0cICP";
@@ -561,9 +575,10 @@ bool RowWriter::guarded(Step &&step) {
     return true;
 }
 
-RowWriter::RowWriter(FILE *file, int level) : file_(file), level_(level) {}
+RowWriter::RowWriter(FILE *file, int level, size_t threads) : file_(file), level_(level), threads_(threads) {}
 
 RowWriter::~RowWriter() {
+    deflater_.reset();  // its threads stop before the rest goes
     if (png_ != nullptr) {
         png_destroy_write_struct(&png_, &info_);
     }
@@ -582,6 +597,8 @@ namespace {
 }
 
 }  // namespace
+
+size_t RowWriter::worker_threads() const { return deflater_ ? deflater_->worker_threads() : 0; }
 
 void RowWriter::write_bytes(png_structp png, png_bytep data, size_t length) {
     auto *file = static_cast<FILE *>(png_get_io_ptr(png));
@@ -607,15 +624,11 @@ bool RowWriter::begin(const PngImage &image) {
         (void)snprintf(messages_.error.data(), messages_.error.size(), "out of memory");
         return false;
     }
-    return guarded([this, &image] {
+    const bool written = guarded([this, &image] {
         png_set_write_fn(png_, file_, write_bytes, flush_bytes);
         // Whatever was read is written: libpng's default limits on the
         // width and height, a million, are for reading.
         png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-        // Palette indices past the end of the palette are written as they
-        // were read: reading lets them through with a warning.
-        png_set_check_for_invalid_index(png_, 0);
-        png_set_compression_level(png_, level_);
         png_set_IHDR(png_, info_, image.width, image.height, image.bit_depth, static_cast<int>(image.color_type),
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         if (!image.palette.empty()) {
@@ -643,25 +656,78 @@ bool RowWriter::begin(const PngImage &image) {
             }
         }
         png_write_info(png_, info_);
-        if (image.bit_depth == 16 && kSwap16) {
-            png_set_swap(png_);
+    });
+    if (!written) {
+        return false;
+    }
+    const bool filterable = image.color_type != PngColorType::palette && image.bit_depth >= 8;
+    const size_t channels = channel_count(image.color_type);
+    const BandLayout layout{
+        image.height,
+        png_get_rowbytes(png_, info_),
+        std::max<size_t>(1, channels * static_cast<size_t>(image.bit_depth) / 8),
+        level_,
+        row_filter_for(level_, filterable),
+        image.bit_depth == 16 && kSwap16,
+    };
+    deflater_ = std::make_unique<BandDeflater>(layout, threads_, [this](const BandDeflater::Piece &piece) {
+        return write_image_data(piece);
+    });
+    return true;
+}
+
+bool RowWriter::write_chunk(const char *name, std::span<const uint8_t> data) {
+    return guarded([this, name, data] {
+        png_write_chunk(png_, reinterpret_cast<png_const_bytep>(name), data.data(), data.size());
+    });
+}
+
+// The piece as IDAT chunks of at most kMaxDataChunkBytes, a chunk taking
+// bytes across the piece's parts.
+bool RowWriter::write_image_data(const BandDeflater::Piece &piece) {
+    const std::array<std::span<const uint8_t>, 3> parts{piece.header, piece.data, piece.trailer};
+    return guarded([this, &parts, total = piece.size()] {
+        size_t part = 0;
+        size_t offset = 0;
+        for (size_t written = 0; written < total;) {
+            const size_t length = std::min(kMaxDataChunkBytes, total - written);
+            png_write_chunk_start(png_, reinterpret_cast<png_const_bytep>("IDAT"), static_cast<png_uint_32>(length));
+            for (size_t left = length; left > 0;) {
+                while (offset == parts[part].size()) {
+                    ++part;
+                    offset = 0;
+                }
+                const size_t n = std::min(left, parts[part].size() - offset);
+                png_write_chunk_data(png_, parts[part].data() + offset, n);
+                offset += n;
+                left -= n;
+            }
+            png_write_chunk_end(png_);
+            written += length;
         }
     });
 }
 
 bool RowWriter::write_row(const uint8_t *row) {
-    return guarded([this, row] { png_write_row(png_, row); });
+    if (deflater_->add_row(row)) {
+        return true;
+    }
+    if (!deflater_->error().empty()) {
+        (void)snprintf(messages_.error.data(), messages_.error.size(), "%s", deflater_->error().c_str());
+    }
+    return false;
 }
 
 bool RowWriter::finish(std::span<const PngChunk> chunks) {
-    return guarded([this, chunks] {
-        for (const PngChunk &chunk : chunks) {
-            if (chunk.place == ChunkPlace::after_image_data) {
-                set_chunk(png_, info_, chunk);
+    for (const PngChunk &chunk : chunks) {
+        if (chunk.place == ChunkPlace::after_image_data) {
+            const std::string name(chunk.name.data(), chunk.name.size());
+            if (!write_chunk(name.c_str(), chunk.data)) {
+                return false;
             }
         }
-        png_write_end(png_, info_);
-    });
+    }
+    return write_chunk("IEND", {}) && guarded([this] { flush_bytes(png_); });
 }
 
 }  // namespace tintwarden::cli

@@ -8,9 +8,12 @@
 #include <stdio.h>
 
 #include <array>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "io/band_deflater.h"
 
 // libpng's own types, so that png.h stays inside png_file.cpp.
 struct png_struct_def;
@@ -185,19 +188,22 @@ private:
     DroppedChunks past_total_;
 };
 
-// Writes one PNG: begin, every row in order, finish.  Kept this small so
-// that compressing one large image on several cores can come behind it.
+// Writes one PNG: begin, every row in order, finish.  libpng writes every
+// chunk; the image data between them is deflated in bands on several
+// threads (io/band_deflater.h) and handed to libpng as IDAT chunks as the
+// bands complete.
 class RowWriter {
 public:
-    // level: the zlib level, 0 to 9.
-    RowWriter(FILE *file, int level);
+    // level: the zlib level, 0 to 9; threads: how many deflate, 1 for the
+    // calling thread alone.
+    RowWriter(FILE *file, int level, size_t threads);
     ~RowWriter();
     RowWriter(const RowWriter &) = delete;
     RowWriter &operator=(const RowWriter &) = delete;
 
     // Writes everything before the pixels, not interlaced, with the
     // image's chunks that stand before the image data.  Rows are taken as
-    // PngReader delivers them.
+    // PngReader delivers them.  Throws std::bad_alloc.
     bool begin(const PngImage &image);
     bool write_row(const uint8_t *row);
     // Writes the chunks that stand after the image data and the end.
@@ -205,17 +211,23 @@ public:
 
     // Why the last call returned false.
     const char *error() const { return messages_.error.data(); }
+    // The threads deflating beside the calling thread, once begun.
+    size_t worker_threads() const;
 
 private:
     template <class Step>
     bool guarded(Step &&step);
+    bool write_chunk(const char *name, std::span<const uint8_t> data);
+    bool write_image_data(const BandDeflater::Piece &piece);
     static void write_bytes(png_struct_def *png, unsigned char *data, size_t length);
     static void flush_bytes(png_struct_def *png);
 
     FILE *file_;
     int level_;
+    size_t threads_;
     png_struct_def *png_ = nullptr;
     png_info_def *info_ = nullptr;
+    std::unique_ptr<BandDeflater> deflater_;
     LibpngMessages messages_;
 };
 

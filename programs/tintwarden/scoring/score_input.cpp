@@ -106,7 +106,7 @@ bool read_image(const std::string &path, const Options &options, const Console &
     // them once read; expanding them counts as decoding too.
     std::chrono::steady_clock::duration taking{};
     const auto started = std::chrono::steady_clock::now();
-    const RowsRead read = read_png_rows(reader, [&](uint8_t *row) {
+    const RowsRead read = read_png_rows(reader, Reading::in_turn, [&](uint8_t *row) {
         uint8_t *expanded = expander.expand(row);
         const auto expanded_at = std::chrono::steady_clock::now();
         if (converter) {
