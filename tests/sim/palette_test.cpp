@@ -55,6 +55,11 @@ std::vector<uint8_t> rgba_row(const std::vector<std::array<uint16_t, 4>> &pixels
 // Nothing merged, nothing left out: each bin is a colour, up to 64.
 constexpr PaletteSettings kEveryBin{0.0, 0.0, 0.0, 64};
 
+// A quarter of the default share: blends with enough pixels to count,
+// but for their being blends.
+constexpr PaletteSettings kQuarterShare{5.0, 0.0005, 3.0, 64};
+constexpr PaletteSettings kQuarterShareBlendsKept{5.0, 0.0005, 0.0, 64};
+
 class Palettes : public ::testing::Test {
 protected:
     std::vector<PaletteColor> colors_of(const Canvas &image, const PaletteSettings &settings = {}) const {
@@ -95,6 +100,11 @@ protected:
         }
     }
 
+    void expect_blends_left_out(const Canvas &chart, const std::vector<Rgb8> &drawn) const {
+        expect_drawn_colors(colors_of(chart, kQuarterShare), drawn);
+        EXPECT_GE(colors_of(chart, kQuarterShareBlendsKept).size(), drawn.size() + 2);
+    }
+
     const ColorDifference difference = *ColorDifference::create();
 };
 
@@ -105,12 +115,12 @@ constexpr Rgb8 kSeries[] = {{31, 119, 180}, {255, 127, 14}, {44, 160, 44}, {214,
 
 // Axes, a title and tick labels of glyph-sized blocks at fractional
 // places, so that their edges blend, over a crisp grid.
-Canvas chart_frame(int width, int height) {
+Canvas chart_frame(int width, int height, bool vertical_grid) {
     Canvas chart(width, height, kBackground);
     for (int y = 40; y < height - 30; y += 40) {
         chart.fill_pixels(50, y, width - 10, y + 1, kGrid);
     }
-    for (int x = 50; x < width - 10; x += 60) {
+    for (int x = 50; vertical_grid && x < width - 10; x += 60) {
         chart.fill_pixels(x, 20, x + 1, height - 30, kGrid);
     }
     chart.fill_rectangle(48.5, 20, 50.5, height - 28.5, kText);
@@ -125,7 +135,7 @@ Canvas chart_frame(int width, int height) {
 }
 
 TEST_F(Palettes, AnAntiAliasedLineChartGivesTheColoursDrawnAndNoBlend) {
-    Canvas chart = chart_frame(480, 320);
+    Canvas chart = chart_frame(480, 320, true);
     for (int s = 0; s < 4; ++s) {
         std::vector<Point> line;
         for (int step = 0; step <= 12; ++step) {
@@ -138,6 +148,7 @@ TEST_F(Palettes, AnAntiAliasedLineChartGivesTheColoursDrawnAndNoBlend) {
     drawn.insert(drawn.end(), std::begin(kSeries), std::end(kSeries));
     const std::vector<PaletteColor> found = colors_of(chart);
     expect_drawn_colors(found, drawn);
+    expect_blends_left_out(chart, drawn);
     // Nothing merged or blended is lost from the background's share; all
     // that is left out is blends and crossings.
     EXPECT_EQ(hex(found[0].color), hex(kBackground));
@@ -149,8 +160,13 @@ TEST_F(Palettes, AnAntiAliasedLineChartGivesTheColoursDrawnAndNoBlend) {
     EXPECT_LT(total, 1.0);
 }
 
+// The grid's grey lies on the segment from the background to the text,
+// which covers more: it is kept as its pixels are no transitions.
 TEST_F(Palettes, AnAntiAliasedBarChartGivesTheColoursDrawnAndNoBlend) {
-    Canvas chart = chart_frame(480, 320);
+    Canvas chart = chart_frame(480, 320, false);
+    for (int label = 0; label < 3; ++label) {
+        chart.fill_rectangle(60.4 + label * 120, 24.3, 100.9 + label * 120, 33.6, kText);
+    }
     for (int group = 0; group < 6; ++group) {
         for (int s = 0; s < 3; ++s) {
             const double x0 = 62.35 + group * 68.7 + s * 19.4;
@@ -159,7 +175,18 @@ TEST_F(Palettes, AnAntiAliasedBarChartGivesTheColoursDrawnAndNoBlend) {
     }
     std::vector<Rgb8> drawn{kBackground, kGrid, kText};
     drawn.insert(drawn.end(), std::begin(kSeries), std::begin(kSeries) + 3);
-    expect_drawn_colors(colors_of(chart), drawn);
+    const std::vector<PaletteColor> found = colors_of(chart);
+    expect_drawn_colors(found, drawn);
+    expect_blends_left_out(chart, drawn);
+    const auto pixels_near = [&](Rgb8 color) {
+        for (const PaletteColor &c : found) {
+            if (oracle_delta_e(c.color, color) <= 2.0) {
+                return c.pixels;
+            }
+        }
+        return uint64_t{0};
+    };
+    EXPECT_LT(pixels_near(kGrid), pixels_near(kText));
 }
 
 // A photo-like image: smooth gradients with a little noise, and specks of
