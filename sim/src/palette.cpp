@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <numeric>
 #include <unordered_map>
 
 namespace tintwarden::sim {
@@ -253,8 +252,8 @@ std::vector<PaletteColor> PaletteBuilder::significant_colors(const ColorDifferen
     }
     std::stable_sort(merged.begin(), merged.end(), more_pixels);
 
-    const double counted = static_cast<double>(counted_);
-    std::erase_if(merged, [&](const Candidate &c) { return static_cast<double>(c.pixels) / counted < settings.min_share; });
+    const double all_pixels = static_cast<double>(counted_);
+    std::erase_if(merged, [&](const Candidate &c) { return static_cast<double>(c.pixels) / all_pixels < settings.min_share; });
 
     // Blends.  Colours mostly of transitions are judged the most pixels
     // first, until max_colors are certain, against the most frequent of the
@@ -285,7 +284,7 @@ std::vector<PaletteColor> PaletteBuilder::significant_colors(const ColorDifferen
     std::vector<PaletteColor> palette;
     for (size_t i = 0; i < merged.size() && palette.size() < settings.max_colors; ++i) {
         if (keep[i]) {
-            palette.push_back({merged[i].color, static_cast<double>(merged[i].pixels) / counted, merged[i].pixels});
+            palette.push_back({merged[i].color, static_cast<double>(merged[i].pixels) / all_pixels, merged[i].pixels});
         }
     }
     return palette;

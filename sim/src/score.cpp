@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <numeric>
 
 namespace tintwarden::sim {
 
@@ -40,9 +42,8 @@ public:
     Scorer(const ColorDifference &difference, std::span<const PaletteColor> palette, std::span<const Filter> filters,
            const ScoreSettings &settings)
         : difference_(difference), settings_(settings) {
-        for (const PaletteColor &entry : palette) {
-            colors_.push_back(entry.color);
-        }
+        std::transform(palette.begin(), palette.end(), std::back_inserter(colors_),
+                       [](const PaletteColor &entry) { return entry.color; });
         labs_ = labs(colors_);
         for (size_t i = 0; i < colors_.size(); ++i) {
             for (size_t j = i + 1; j < colors_.size(); ++j) {
@@ -154,11 +155,9 @@ private:
     // recolouring) are simulated.
     std::vector<double> simulated_distances(const Simulator &simulator, const std::vector<Rgb8> &colors) const {
         const std::vector<Lab> seen = labs(each(colors, [&simulator](Rgb8 c) { return simulator.simulate(c); }));
-        std::vector<double> distances;
-        distances.reserve(distinct_.size());
-        for (const Pair &pair : distinct_) {
-            distances.push_back(delta_e2000(seen[pair.first], seen[pair.second]));
-        }
+        std::vector<double> distances(distinct_.size());
+        std::transform(distinct_.begin(), distinct_.end(), distances.begin(),
+                       [&seen](const Pair &pair) { return delta_e2000(seen[pair.first], seen[pair.second]); });
         return distances;
     }
 
@@ -170,11 +169,8 @@ private:
     }
 
     static double badness(const std::vector<Band> &bands) {
-        double sum = 0;
-        for (const Band band : bands) {
-            sum += band_weight(band);
-        }
-        return sum;
+        return std::accumulate(bands.begin(), bands.end(), 0.0,
+                               [](double sum, Band band) { return sum + band_weight(band); });
     }
 
     static std::optional<double> gain(double before, double after) {

@@ -26,4 +26,4 @@ void *operator new(size_t size) {
 
 void operator delete(void *memory) noexcept { std::free(memory); }
 
-void operator delete(void *memory, size_t) noexcept { std::free(memory); }
+void operator delete(void *memory, size_t /*size*/) noexcept { std::free(memory); }

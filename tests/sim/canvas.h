@@ -25,17 +25,17 @@ struct Point {
 class Canvas {
 public:
     Canvas(int width, int height, Rgb8 background)
-        : width_(width), height_(height), pixels_(static_cast<size_t>(width * height), background) {}
+        : width_(width), height_(height), pixels_(static_cast<size_t>(width) * static_cast<size_t>(height), background) {}
 
     int width() const { return width_; }
     int height() const { return height_; }
-    Rgb8 &at(int x, int y) { return pixels_[static_cast<size_t>(y * width_ + x)]; }
+    Rgb8 &at(int x, int y) { return pixels_[index(x, y)]; }
 
     // Rows of packed RGB8, top to bottom.
     std::vector<uint8_t> row(int y) const {
         std::vector<uint8_t> bytes;
         for (int x = 0; x < width_; ++x) {
-            const Rgb8 c = pixels_[static_cast<size_t>(y * width_ + x)];
+            const Rgb8 c = pixels_[index(x, y)];
             bytes.insert(bytes.end(), {c.r, c.g, c.b});
         }
         return bytes;
@@ -75,6 +75,10 @@ public:
     }
 
 private:
+    size_t index(int x, int y) const {
+        return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
+    }
+
     static double distance2(Point p, Point a, Point b) {
         const double dx = b.x - a.x, dy = b.y - a.y;
         const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);

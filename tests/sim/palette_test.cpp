@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -128,7 +129,8 @@ Canvas chart_frame(int width, int height, bool vertical_grid) {
     for (int glyph = 0; glyph < 14; ++glyph) {
         chart.fill_rectangle(140.3 + glyph * 9.1, 4.6, 146.8 + glyph * 9.1, 15.2, kText);
     }
-    for (double x = 52.7; x + 20 < width; x += 60) {
+    for (int label = 0; 72 + label * 60 < width; ++label) {
+        const double x = 52.7 + label * 60;
         chart.fill_rectangle(x, height - 22.4, x + 16.3, height - 14.1, kText);
     }
     return chart;
@@ -152,10 +154,8 @@ TEST_F(Palettes, AnAntiAliasedLineChartGivesTheColoursDrawnAndNoBlend) {
     // Nothing merged or blended is lost from the background's share; all
     // that is left out is blends and crossings.
     EXPECT_EQ(hex(found[0].color), hex(kBackground));
-    double total = 0;
-    for (const PaletteColor &c : found) {
-        total += *c.share;
-    }
+    const double total = std::accumulate(found.begin(), found.end(), 0.0,
+                                         [](double sum, const PaletteColor &c) { return sum + *c.share; });
     EXPECT_GT(total, 0.9);
     EXPECT_LT(total, 1.0);
 }
@@ -179,12 +179,9 @@ TEST_F(Palettes, AnAntiAliasedBarChartGivesTheColoursDrawnAndNoBlend) {
     expect_drawn_colors(found, drawn);
     expect_blends_left_out(chart, drawn);
     const auto pixels_near = [&](Rgb8 color) {
-        for (const PaletteColor &c : found) {
-            if (oracle_delta_e(c.color, color) <= 2.0) {
-                return c.pixels;
-            }
-        }
-        return uint64_t{0};
+        const auto near = std::find_if(found.begin(), found.end(),
+                                       [&](const PaletteColor &c) { return oracle_delta_e(c.color, color) <= 2.0; });
+        return near == found.end() ? 0 : near->pixels;
     };
     EXPECT_LT(pixels_near(kGrid), pixels_near(kText));
 }

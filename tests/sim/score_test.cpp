@@ -113,7 +113,7 @@ TEST_F(Scoring, StatusColoursAreWeakForDeutans) {
     const auto simulated = [&](Rgb8 c) {
         const double in[3] = {oracle::decode(c.r / 255.0), oracle::decode(c.g / 255.0), oracle::decode(c.b / 255.0)};
         uint8_t out[3];
-        for (int row = 0; row < 3; ++row) {
+        for (size_t row = 0; row < 3; ++row) {
             out[row] = oracle::encode8(kDeutan[3 * row] * in[0] + kDeutan[3 * row + 1] * in[1] + kDeutan[3 * row + 2] * in[2]);
         }
         return Rgb8{out[0], out[1], out[2]};
