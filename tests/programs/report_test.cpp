@@ -233,8 +233,9 @@ TEST(Report, WithoutAnInputShowsTheSampleInTheCurrentFolder) {
         const std::string &viewer = kColumns[v + 1];
         const size_t at = recommended.find("  " + viewer + "  ");
         ASSERT_NE(at, std::string::npos);
-        const size_t name = at + viewer.size() + 4;
-        EXPECT_EQ(lines[v + 1], viewer + ": " + recommended.substr(name, recommended.find('\n', name) - name));
+        // The filter's name, then the reason in words.
+        const size_t name = recommended.find_first_not_of(' ', at + 2 + viewer.size());
+        EXPECT_EQ(lines[v + 1], viewer + ": " + recommended.substr(name, recommended.find(' ', name) - name));
     }
 
     const std::string page = fixture::read_file(dir.path("tintwarden-report.html"));

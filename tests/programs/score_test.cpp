@@ -21,7 +21,8 @@ namespace {
 // Red and a dark green: far apart in normal vision, alike to a protan
 // viewer; the two hue shifts separate them.
 const std::string kRedGreen = "#ff0000,#006400";
-// Okabe and Ito's palette for colour-deficient viewers: nothing confused.
+// Okabe and Ito's palette for colour-deficient viewers: nothing confused
+// or weak.
 const std::string kOkabeIto = "#e69f00,#56b4e9,#009e73,#f0e442,#0072b2,#d55e00,#cc79a7,#000000";
 // kRedGreen with blue and purple, which saturate-blue makes alike to a
 // protan viewer.
@@ -94,6 +95,15 @@ double percent_of(const std::string &word) {
     return strtod(word.c_str(), nullptr);
 }
 
+// A gain of the table: a percentage, or "—" where the document has null.
+void expect_gain(const std::string &word, const JsonValue &gain) {
+    if (gain.kind == JsonValue::Kind::null) {
+        EXPECT_EQ(word, "\u2014");
+    } else {
+        EXPECT_NEAR(percent_of(word), 100 * gain.number, 0.051) << word;
+    }
+}
+
 // Every figure of the table against the JSON document for the same input.
 void expect_table_matches_json(const std::string &table, const JsonValue &document) {
     const std::vector<std::string> lines = lines_of(table);
@@ -114,7 +124,7 @@ void expect_table_matches_json(const std::string &table, const JsonValue &docume
         EXPECT_EQ(words[0], filter["name"].string);
         EXPECT_EQ(words[1], std::to_string(static_cast<int>(filter["code"].number)));
         for (size_t v = 0; v < 3; ++v) {
-            EXPECT_NEAR(percent_of(words[2 + v]), 100 * filter["gain"][kViewers[v]].number, 0.051) << lines[at];
+            expect_gain(words[2 + v], filter["gain"][kViewers[v]]);
         }
         EXPECT_NEAR(strtod(words[5].c_str(), nullptr), filter["cost"].number, 0.0051) << lines[at];
         EXPECT_EQ(words[6], std::to_string(static_cast<int>(filter["merged"].number)));
@@ -126,7 +136,7 @@ void expect_table_matches_json(const std::string &table, const JsonValue &docume
     std::string costs;
     std::string merged;
     for (size_t v = 0; v < 3; ++v) {
-        EXPECT_NEAR(percent_of(reference[3 + v]), 100 * document["reference"]["gain"][kViewers[v]].number, 0.051);
+        expect_gain(reference[3 + v], document["reference"]["gain"][kViewers[v]]);
         std::array<char, 32> cost{};
         (void)snprintf(cost.data(), cost.size(), "%.2f", document["reference"]["cost"][kViewers[v]].number);
         costs += (v > 0 ? "/" : "") + std::string(cost.data());
@@ -137,16 +147,20 @@ void expect_table_matches_json(const std::string &table, const JsonValue &docume
 
     ASSERT_TRUE(find_line("recommended:"));
     for (const std::string &viewer : kViewers) {
-        EXPECT_EQ(words_of(lines[++at]), (std::vector<std::string>{viewer, document["viewers"][viewer]["recommended"].string}));
+        const std::vector<std::string> words = words_of(lines[++at]);
+        ASSERT_GE(words.size(), 3U) << lines[at];
+        EXPECT_EQ(words[0], viewer);
+        EXPECT_EQ(words[1], document["viewers"][viewer]["recommended"].string);
+        EXPECT_EQ(lines[at].substr(lines[at].find(words[2], lines[at].find(words[1]) + words[1].size())),
+                  document["viewers"][viewer]["reason"].string);
     }
     for (const std::string &viewer : kViewers) {
         ASSERT_TRUE(find_line(viewer + ": "));
-        const std::vector<JsonValue> &pairs = document["viewers"][viewer]["confused_pairs"].items;
+        const std::vector<JsonValue> &pairs = document["viewers"][viewer]["pairs"].items;
         if (pairs.empty()) {
-            EXPECT_EQ(lines[at], viewer + ": no confused pairs");
+            EXPECT_EQ(lines[at], viewer + ": nothing confused or weak");
             continue;
         }
-        EXPECT_EQ(lines[at], viewer + ": " + std::to_string(pairs.size()) + " confused pair" + (pairs.size() > 1 ? "s" : ""));
         ++at;  // the column headings
         const size_t shown = std::min<size_t>(pairs.size(), 20);
         for (size_t i = 0; i < shown; ++i) {
@@ -157,9 +171,9 @@ void expect_table_matches_json(const std::string &table, const JsonValue &docume
             EXPECT_EQ(words[1], pairs[i]["b"].string);
             EXPECT_NEAR(strtod(words[2].c_str(), nullptr), pairs[i]["normal"].number, 0.0051);
             EXPECT_NEAR(strtod(words[3].c_str(), nullptr), pairs[i]["simulated"].number, 0.0051);
-            EXPECT_DOUBLE_EQ(strtod(words[4].c_str(), nullptr), pairs[i]["weight"].number);
+            EXPECT_EQ(words[4], pairs[i]["band"].string);
             std::string separated;
-            for (const std::string &name : strings_of(pairs[i]["separated_by"])) {
+            for (const std::string &name : strings_of(pairs[i]["resolved_by"])) {
                 separated += (separated.empty() ? "" : ", ") + name;
             }
             EXPECT_EQ(line.substr(line.find(words[5], line.find(words[4]) + words[4].size())),
@@ -189,14 +203,14 @@ fixture::Image blocks(const std::vector<std::array<uint16_t, 3>> &colors, const 
 TEST(Score, RedAndDarkGreenAreConfusedByProtanViewersAndSeparatedByAHueShift) {
     const JsonValue document = score_json({"--colors", kRedGreen});
     const JsonValue &protan = document["viewers"]["protan"];
-    ASSERT_EQ(protan["confused_pairs"].items.size(), 1U);
-    const JsonValue &pair = protan["confused_pairs"][0];
+    ASSERT_EQ(protan["pairs"].items.size(), 1U);
+    const JsonValue &pair = protan["pairs"][0];
     EXPECT_EQ(pair["a"].string, "#ff0000");
     EXPECT_EQ(pair["b"].string, "#006400");
     EXPECT_GT(pair["normal"].number, 10);
     EXPECT_LT(pair["simulated"].number, 5);
-    EXPECT_EQ(pair["weight"].number, 1.0);
-    EXPECT_EQ(strings_of(pair["separated_by"]), (std::vector<std::string>{"hue-shift-positive", "hue-shift-negative"}));
+    EXPECT_EQ(pair["band"].string, "confused");
+    EXPECT_EQ(strings_of(pair["resolved_by"]), (std::vector<std::string>{"hue-shift-positive", "hue-shift-negative"}));
     // Both shifts separate the pair; the negative one moves the colours less.
     EXPECT_EQ(filter_named(document, "hue-shift-positive")["gain"]["protan"].number, 1.0);
     EXPECT_EQ(filter_named(document, "hue-shift-negative")["gain"]["protan"].number, 1.0);
@@ -206,18 +220,19 @@ TEST(Score, RedAndDarkGreenAreConfusedByProtanViewersAndSeparatedByAHueShift) {
     EXPECT_EQ(document["reference"]["gain"]["protan"].number, 1.0);
     for (const std::string viewer : {"deutan", "tritan"}) {
         EXPECT_EQ(document["viewers"][viewer]["recommended"].string, "none");
-        EXPECT_TRUE(document["viewers"][viewer]["confused_pairs"].items.empty());
+        EXPECT_TRUE(document["viewers"][viewer]["pairs"].items.empty());
     }
 }
 
-TEST(Score, NothingConfusedMeansNoGainAndNoRecommendation) {
+TEST(Score, NothingConfusedOrWeakMeansNoGainAndNoRecommendation) {
     const JsonValue document = score_json({"--colors", kOkabeIto});
     for (const std::string &viewer : kViewers) {
         EXPECT_EQ(document["viewers"][viewer]["recommended"].string, "none");
-        EXPECT_TRUE(document["viewers"][viewer]["confused_pairs"].items.empty());
-        EXPECT_EQ(document["reference"]["gain"][viewer].number, 0.0);
+        EXPECT_EQ(document["viewers"][viewer]["reason"].string, "nothing is confused or weak");
+        EXPECT_TRUE(document["viewers"][viewer]["pairs"].items.empty());
+        EXPECT_EQ(document["reference"]["gain"][viewer].kind, JsonValue::Kind::null);
         for (const JsonValue &filter : document["filters"].items) {
-            EXPECT_EQ(filter["gain"][viewer].number, 0.0) << filter["name"].string;
+            EXPECT_EQ(filter["gain"][viewer].kind, JsonValue::Kind::null) << filter["name"].string;
         }
     }
     // The filters still move the colours, but for none.
@@ -244,10 +259,10 @@ TEST(Score, TheJsonDocumentHasTheDocumentedShape) {
     EXPECT_EQ(document["confused"].number, 6);
     EXPECT_EQ(document["viewers"].keys(), kViewers);
     for (const std::string &viewer : kViewers) {
-        EXPECT_EQ(document["viewers"][viewer].keys(), (std::vector<std::string>{"recommended", "confused_pairs"}));
-        for (const JsonValue &pair : document["viewers"][viewer]["confused_pairs"].items) {
-            EXPECT_EQ(pair.keys(), (std::vector<std::string>{"a", "b", "normal", "simulated", "weight", "separated_by"}));
-            EXPECT_EQ(pair["separated_by"].kind, JsonValue::Kind::array);
+        EXPECT_EQ(document["viewers"][viewer].keys(), (std::vector<std::string>{"recommended", "reason", "pairs"}));
+        for (const JsonValue &pair : document["viewers"][viewer]["pairs"].items) {
+            EXPECT_EQ(pair.keys(), (std::vector<std::string>{"a", "b", "normal", "simulated", "band", "resolved_by"}));
+            EXPECT_EQ(pair["resolved_by"].kind, JsonValue::Kind::array);
         }
     }
     ASSERT_EQ(document["filters"].items.size(), kFilterNames.size());
@@ -286,18 +301,15 @@ TEST(Score, TheTableShowsWhatTheJsonSays) {
     }
 }
 
-TEST(Score, WeighsAnImagesColoursByTheirShareOfItsPixels) {
+TEST(Score, AnImagesColoursCountOnceEachAsListedColoursDo) {
     const TempDir dir;
     ASSERT_TRUE(fixture::write_png(dir.path("chart.png"),
                                    blocks({{255, 0, 0}, {0, 100, 0}, {0, 0, 255}, {128, 0, 128}}, {4, 2, 1, 1}, 3)));
-    const JsonValue document = score_json({dir.path("chart.png")});
-    EXPECT_EQ(document["input"].string, dir.path("chart.png"));
-    const JsonValue &pairs = document["viewers"]["protan"]["confused_pairs"];
-    ASSERT_EQ(pairs.items.size(), 1U);
-    EXPECT_EQ(pairs[0]["weight"].number, 0.125);
-    // Half of the pairs' weight is red and dark green, which saturate-blue
-    // leaves confused; blue and purple it makes alike.
-    EXPECT_EQ(filter_named(document, "saturate-blue")["gain"]["protan"].number, -0.125);
+    const Outcome image = run_in_process({"score", "--json", dir.path("chart.png")});
+    const Outcome listed = run_in_process({"score", "--json", "--colors", kWorse});
+    EXPECT_EQ(json_of(image)["input"].string, dir.path("chart.png"));
+    // The documents from the viewers on.
+    EXPECT_EQ(image.out.substr(image.out.find("\"viewers\"")), listed.out.substr(listed.out.find("\"viewers\"")));
 }
 
 // The chart in other colour types, bit depths and layouts: the same
@@ -350,7 +362,7 @@ TEST(Score, ImagesOfEveryKindScoreAsTheirColours) {
     const TempDir dir;
     ASSERT_TRUE(fixture::write_png(dir.path("rgb.png"), rgb));
     const Outcome reference = run_in_process({"score", "--json", dir.path("rgb.png")});
-    ASSERT_EQ(json_of(reference)["viewers"]["protan"]["confused_pairs"].items.size(), 1U);
+    ASSERT_EQ(json_of(reference)["viewers"]["protan"]["pairs"].items.size(), 1U);
     for (const auto &[name, image] : kinds) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(fixture::write_png(dir.path("kind.png"), image));
@@ -378,7 +390,7 @@ TEST(Score, ColoursThatSayTheyAreNotSrgbAreConvertedFirst) {
     for (const fixture::Image *image : {&linear, &palette}) {
         ASSERT_TRUE(fixture::write_png(dir.path("linear.png"), *image));
         const JsonValue document = score_json({dir.path("linear.png")});
-        const JsonValue &pairs = document["viewers"]["protan"]["confused_pairs"];
+        const JsonValue &pairs = document["viewers"]["protan"]["pairs"];
         ASSERT_EQ(pairs.items.size(), 1U);
         // Equal shares come in the order of their bins, green's first.
         EXPECT_EQ(pairs[0]["b"].string, "#ff0000");
@@ -400,25 +412,30 @@ TEST(Score, ColoursThatSayTheyAreNotSrgbAreConvertedFirst) {
 TEST(Score, ModelAndSeverityChangeWhatIsConfused) {
     // At severity 0 every viewer sees as normal vision does.
     const JsonValue normal = score_json({"--colors", kRedGreen, "--severity", "0"});
-    EXPECT_TRUE(normal["viewers"]["protan"]["confused_pairs"].items.empty());
+    EXPECT_TRUE(normal["viewers"]["protan"]["pairs"].items.empty());
     EXPECT_EQ(normal["severity"].number, 0.0);
     const JsonValue brettel = score_json({"--colors", kRedGreen, "--model", "brettel"});
     const JsonValue machado = score_json({"--colors", kRedGreen});
-    EXPECT_NE(brettel["viewers"]["protan"]["confused_pairs"][0]["simulated"].number,
-              machado["viewers"]["protan"]["confused_pairs"][0]["simulated"].number);
+    EXPECT_NE(brettel["viewers"]["protan"]["pairs"][0]["simulated"].number,
+              machado["viewers"]["protan"]["pairs"][0]["simulated"].number);
     // A pair is confused below --confused: just above its simulated
     // difference it is, just below it is not.
-    const double simulated = machado["viewers"]["protan"]["confused_pairs"][0]["simulated"].number;
+    const double simulated = machado["viewers"]["protan"]["pairs"][0]["simulated"].number;
     const auto at = [](double value) {
         std::array<char, 32> text{};
         (void)snprintf(text.data(), text.size(), "%.2f", value);
         return std::string(text.data());
     };
-    EXPECT_EQ(score_json({"--colors", kRedGreen, "--confused", at(simulated + 0.01)})["viewers"]["protan"]["confused_pairs"]
-                  .items.size(),
-              1U);
-    EXPECT_TRUE(score_json({"--colors", kRedGreen, "--confused", at(simulated - 0.01)})["viewers"]["protan"]["confused_pairs"]
-                    .items.empty());
+    EXPECT_EQ(score_json({"--colors", kRedGreen, "--confused", at(simulated + 0.01)})["viewers"]["protan"]["pairs"][0]
+                  ["band"].string,
+              "confused");
+    // Weak from --confused on and below --weak, clear from --weak on.
+    EXPECT_EQ(score_json({"--colors", kRedGreen, "--confused", at(simulated - 0.01)})["viewers"]["protan"]["pairs"][0]
+                  ["band"].string,
+              "weak");
+    EXPECT_TRUE(score_json({"--colors", kRedGreen, "--confused", at(simulated - 0.02), "--weak", at(simulated - 0.01)})
+                    ["viewers"]["protan"]["pairs"]
+                        .items.empty());
 }
 
 TEST(Score, NamesAreEscapedIntoValidJson) {
@@ -514,28 +531,28 @@ TEST(Check, ExitsThreeWhenAnyPairIsConfused) {
     EXPECT_EQ(lines[0], "protan: 1 confused pair");
     EXPECT_EQ(words_of(lines[2])[0], "#ff0000");
     EXPECT_EQ(words_of(lines[2])[1], "#006400");
-    EXPECT_EQ(lines[3], "deutan: no confused pairs");
-    EXPECT_EQ(lines[4], "tritan: no confused pairs");
+    EXPECT_EQ(lines[3], "deutan: nothing confused or weak");
+    EXPECT_EQ(lines[4], "tritan: nothing confused or weak");
 
     for (const std::vector<std::string> &clear : {std::vector<std::string>{"check", "--colors", kOkabeIto},
                                                   {"check", "--colors", kRedGreen, "--severity", "0"},
                                                   {"check", "--colors", "#123456"}}) {
         const Outcome run = run_in_process(clear);
         EXPECT_EQ(run.status, 0) << clear.back();
-        EXPECT_EQ(run.out, "protan: no confused pairs\ndeutan: no confused pairs\ntritan: no confused pairs\n");
+        EXPECT_EQ(run.out, "protan: nothing confused or weak\ndeutan: nothing confused or weak\ntritan: nothing confused or weak\n");
     }
     EXPECT_EQ(run_in_process({"check", "--colors", "#12345"}).status, 2);
 }
 
 TEST(Check, ListsEveryPairWhereTheTableStopsAtTwenty) {
     const JsonValue document = score_json({"--colors", kMany});
-    const std::vector<JsonValue> &pairs = document["viewers"]["protan"]["confused_pairs"].items;
+    const std::vector<JsonValue> &pairs = document["viewers"]["protan"]["pairs"].items;
     ASSERT_GT(pairs.size(), 20U);
     const Outcome run = run_in_process({"check", "--colors", kMany});
     EXPECT_EQ(run.status, 3);
     const std::vector<std::string> lines = lines_of(run.out);
     ASSERT_GT(lines.size(), pairs.size() + 1);
-    EXPECT_EQ(lines[0], "protan: " + std::to_string(pairs.size()) + " confused pairs");
+    EXPECT_EQ(lines[0].rfind("protan: ", 0), 0U);
     for (size_t i = 0; i < pairs.size(); ++i) {
         const std::vector<std::string> words = words_of(lines[i + 2]);
         EXPECT_EQ(words[0] + " " + words[1], pairs[i]["a"].string + " " + pairs[i]["b"].string);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <tintwarden/sim/palette.h>
+#include <tintwarden/sim/score.h>
 #include <tintwarden/sim/simulation.h>
 
 namespace tintwarden::cli {
@@ -44,11 +46,19 @@ struct Options {
     double severity = 1.0;
     // score, check, report: each --colors as given (checked to hold 8-bit
     // colours), --colors-file, and the colour differences (CIEDE2000) at
-    // which a pair is distinct in normal vision and confused as simulated.
+    // which a pair is distinct in normal vision, and confused and weak as
+    // simulated.
     std::vector<std::string> color_lists;
     std::string colors_file;
-    double distinct = 10.0;
-    double confused = 5.0;
+    double distinct = sim::ScoreSettings{}.distinct;
+    double confused = sim::ScoreSettings{}.confused;
+    double weak = sim::ScoreSettings{}.weak;
+    // The least share of an image's pixels (0 to 1) that a colour must
+    // cover to count, and the least gain (0 to 1) a recommended filter has.
+    double min_share = sim::PaletteSettings{}.min_share;
+    double min_gain = sim::ScoreSettings{}.min_gain;
+    // check: the best band (confused or weak) that still fails.
+    sim::Band fail_on = sim::Band::confused;
     unsigned jobs = 0;  // 0: one per core
     uint64_t max_pixels = kDefaultMaxPixels;
     int level = kDefaultLevel;

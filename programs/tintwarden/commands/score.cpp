@@ -9,7 +9,7 @@
 #include <tintwarden/sim/simulation.h>
 
 #include "commands/commands.h"
-#include "commands/confused_pairs.h"
+#include "commands/weak_pairs.h"
 #include "scoring/scoring.h"
 #include "text/format.h"
 #include "text/json.h"
@@ -24,7 +24,7 @@ namespace {
 constexpr size_t kPairsInTable = 20;
 
 std::string recommended_name(const sim::ViewerScore &viewer, const LibraryFilters &filters) {
-    return viewer.recommended ? filters.names()[*viewer.recommended] : "none";
+    return viewer.recommendation.filter ? filters.names()[*viewer.recommendation.filter] : "none";
 }
 
 void print_input(FILE *out, const ScoreInput &input, const sim::Score &score, const Options &options) {
@@ -50,8 +50,8 @@ void print_table(FILE *out, const ScoreInput &input, const sim::Score &score, co
     for (size_t f = 0; f < filters.names().size(); ++f) {
         // A filter's cost and merged pairs are the same for every viewer.
         const sim::FilterScore &common = viewers[0].filters[f];
-        table.add({filters.names()[f], std::to_string(filters.filters()[f].code), percent(viewers[0].filters[f].gain),
-                   percent(viewers[1].filters[f].gain), percent(viewers[2].filters[f].gain), two_decimals(common.cost),
+        table.add({filters.names()[f], std::to_string(filters.filters()[f].code), gain_text(viewers[0].filters[f].gain),
+                   gain_text(viewers[1].filters[f].gain), gain_text(viewers[2].filters[f].gain), two_decimals(common.cost),
                    std::to_string(common.merged)});
     }
     // Daltonization is made for each viewer: its cost and merged pairs are
@@ -62,20 +62,21 @@ void print_table(FILE *out, const ScoreInput &input, const sim::Score &score, co
         costs += (costs.empty() ? "" : "/") + two_decimals(viewer.daltonization.cost);
         merged += (merged.empty() ? "" : "/") + std::to_string(viewer.daltonization.merged);
     }
-    table.add({std::string(kReferenceName) + " (reference)", "-", percent(viewers[0].daltonization.gain),
-               percent(viewers[1].daltonization.gain), percent(viewers[2].daltonization.gain), costs, merged});
+    table.add({std::string(kReferenceName) + " (reference)", "-", gain_text(viewers[0].daltonization.gain),
+               gain_text(viewers[1].daltonization.gain), gain_text(viewers[2].daltonization.gain), costs, merged});
     table.print(out, "");
 
     (void)fputs("\nrecommended:\n", out);
-    Table recommended("ll");
+    Table recommended("lll");
     for (const sim::ViewerScore &viewer : viewers) {
-        recommended.add({std::string(sim::name(viewer.viewer)), recommended_name(viewer, filters)});
+        recommended.add({std::string(sim::name(viewer.viewer)), recommended_name(viewer, filters),
+                         viewer.recommendation.reason});
     }
     recommended.print(out, "  ");
 
-    (void)fputs("\nconfused pairs, worst first:\n", out);
+    (void)fputs("\nconfused and weak pairs, worst first:\n", out);
     for (const sim::ViewerScore &viewer : viewers) {
-        print_pairs(out, viewer, kPairsInTable);
+        print_pairs(out, viewer, filters.names(), kPairsInTable);
     }
 }
 
@@ -84,13 +85,7 @@ std::string json_number(double value, int decimals) {
     return isfinite(value) ? fixed(value, decimals) : std::string("null");
 }
 
-std::string json_weight(double weight) {
-    std::string text = weight_text(weight);
-    if (text.find_first_of(".e") == std::string::npos) {
-        text += ".0";
-    }
-    return text;
-}
+std::string json_gain(std::optional<double> gain) { return gain ? json_number(*gain, 4) : std::string("null"); }
 
 template <class Value>
 std::string per_viewer(const sim::Score &score, Value &&value) {
@@ -118,20 +113,21 @@ void print_json(FILE *out, const ScoreInput &input, const sim::Score &score, con
     for (size_t v = 0; v < score.viewers.size(); ++v) {
         const sim::ViewerScore &viewer = score.viewers[v];
         json += "    " + json_string(sim::name(viewer.viewer)) + ": {\"recommended\": " +
-                json_string(recommended_name(viewer, filters)) + ", \"confused_pairs\": [";
-        for (size_t i = 0; i < viewer.confused.size(); ++i) {
-            const sim::ConfusedPair &pair = viewer.confused[i];
-            std::string separated;
-            for (const std::string &name : pair.separated_by) {
-                separated += (separated.empty() ? "" : ", ") + json_string(name);
+                json_string(recommended_name(viewer, filters)) + ", \"reason\": " +
+                json_string(viewer.recommendation.reason) + ", \"pairs\": [";
+        for (size_t i = 0; i < viewer.pairs.size(); ++i) {
+            const sim::WeakPair &pair = viewer.pairs[i];
+            std::string resolved;
+            for (const size_t f : pair.resolved_by) {
+                resolved += (resolved.empty() ? "" : ", ") + json_string(filters.names()[f]);
             }
             json += i == 0 ? "\n" : ",\n";
             json += "      {\"a\": " + json_string(hex(pair.first_color)) + ", \"b\": " +
                     json_string(hex(pair.second_color)) + ", \"normal\": " + json_number(pair.normal_delta_e, 2) +
-                    ", \"simulated\": " + json_number(pair.simulated_delta_e, 2) + ", \"weight\": " +
-                    json_weight(pair.weight) + ", \"separated_by\": [" + separated + "]}";
+                    ", \"simulated\": " + json_number(pair.simulated_delta_e, 2) + ", \"band\": " +
+                    json_string(sim::name(pair.band)) + ", \"resolved_by\": [" + resolved + "]}";
         }
-        json += viewer.confused.empty() ? "]}" : "\n    ]}";
+        json += viewer.pairs.empty() ? "]}" : "\n    ]}";
         json += v + 1 < score.viewers.size() ? ",\n" : "\n";
     }
     json += "  },\n  \"filters\": [\n";
@@ -140,7 +136,7 @@ void print_json(FILE *out, const ScoreInput &input, const sim::Score &score, con
         json += "    {\"name\": " + json_string(filters.names()[f]) +
                 ", \"code\": " + std::to_string(filters.filters()[f].code) + ", \"cost\": " +
                 json_number(common.cost, 2) + ", \"merged\": " + std::to_string(common.merged) + ", \"gain\": " +
-                per_viewer(score, [f](const sim::ViewerScore &viewer) { return json_number(viewer.filters[f].gain, 4); }) +
+                per_viewer(score, [f](const sim::ViewerScore &viewer) { return json_gain(viewer.filters[f].gain); }) +
                 "}";
         json += f + 1 < filters.names().size() ? ",\n" : "\n";
     }
@@ -149,7 +145,7 @@ void print_json(FILE *out, const ScoreInput &input, const sim::Score &score, con
             ", \"merged\": " +
             per_viewer(score, [](const sim::ViewerScore &viewer) { return std::to_string(viewer.daltonization.merged); }) +
             ", \"gain\": " +
-            per_viewer(score, [](const sim::ViewerScore &viewer) { return json_number(viewer.daltonization.gain, 4); }) +
+            per_viewer(score, [](const sim::ViewerScore &viewer) { return json_gain(viewer.daltonization.gain); }) +
             "}\n}\n";
     (void)fwrite(json.data(), 1, json.size(), out);
 }

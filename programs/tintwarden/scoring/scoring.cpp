@@ -12,6 +12,8 @@ sim::ScoreSettings score_settings(const Options &options) {
     settings.severity = options.severity;
     settings.distinct = options.distinct;
     settings.confused = options.confused;
+    settings.weak = options.weak;
+    settings.min_gain = options.min_gain;
     return settings;
 }
 

@@ -55,7 +55,9 @@ std::string hex(sim::Rgb8 color) {
     return buffer.data();
 }
 
-std::string weight_text(double weight) { return formatted("%.3g", weight); }
+std::string gain_text(std::optional<double> gain, std::string_view minus) {
+    return gain ? percent(*gain, minus) : std::string("\u2014");
+}
 
 std::string joined(const std::vector<std::string> &texts, std::string_view separator) {
     std::string out;

@@ -2,6 +2,7 @@
 #ifndef TINTWARDEN_TEXT_FORMAT_H
 #define TINTWARDEN_TEXT_FORMAT_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,11 +28,11 @@ std::string two_decimals(double value);
 // -3.0%, 0.0%; minus is the sign below zero.
 std::string percent(double gain, std::string_view minus = "-");
 
+// percent(gain), or "—" when the gain is undefined.
+std::string gain_text(std::optional<double> gain, std::string_view minus = "-");
+
 // #rrggbb.
 std::string hex(sim::Rgb8 color);
-
-// A confused pair's weight, to three significant digits.
-std::string weight_text(double weight);
 
 // The texts with separator between them.
 std::string joined(const std::vector<std::string> &texts, std::string_view separator);
