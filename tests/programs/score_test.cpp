@@ -115,44 +115,72 @@ void expect_table_matches_json(const std::string &table, const JsonValue &docume
         EXPECT_LT(at, lines.size()) << "no line starting '" << start << "'";
         return at < lines.size();
     };
-    ASSERT_TRUE(find_line("filter "));
-    EXPECT_EQ(words_of(lines[at]), (std::vector<std::string>{"filter", "code", "protan", "deutan", "tritan", "cost", "merged"}));
-    for (size_t f = 0; f < kFilterNames.size(); ++f) {
+    ASSERT_TRUE(find_line("colours"));
+    for (const JsonValue &color : document["colors"].items) {
         const std::vector<std::string> words = words_of(lines[++at]);
-        ASSERT_EQ(words.size(), 7U) << lines[at];
+        ASSERT_FALSE(words.empty());
+        EXPECT_EQ(words[0], color["color"].string);
+        if (color["share"].kind == JsonValue::Kind::null) {
+            EXPECT_EQ(words.size(), 1U) << lines[at];
+        } else {
+            ASSERT_EQ(words.size(), 2U) << lines[at];
+            const double shown = percent_of(words[1]) / 100;
+            EXPECT_NEAR(shown, color["share"].number, shown < 0.01 ? 0.00005 : 0.0005) << lines[at];
+        }
+    }
+    EXPECT_EQ(lines[++at], "");
+    ASSERT_TRUE(find_line("filter "));
+    EXPECT_EQ(words_of(lines[at]),
+              (std::vector<std::string>{"filter", "code", "protan", "deutan", "tritan", "cost", "merged", "worsened"}));
+    for (size_t f = 0; f < kFilterNames.size(); ++f) {
+        // The cost is followed by one or two words of what it looks like.
+        const std::vector<std::string> words = words_of(lines[++at]);
+        ASSERT_GE(words.size(), 9U) << lines[at];
         const JsonValue &filter = document["filters"][f];
         EXPECT_EQ(words[0], filter["name"].string);
         EXPECT_EQ(words[1], std::to_string(static_cast<int>(filter["code"].number)));
         for (size_t v = 0; v < 3; ++v) {
-            expect_gain(words[2 + v], filter["gain"][kViewers[v]]);
+            expect_gain(words[2 + v], filter["viewers"][kViewers[v]]["gain"]);
         }
         EXPECT_NEAR(strtod(words[5].c_str(), nullptr), filter["cost"].number, 0.0051) << lines[at];
-        EXPECT_EQ(words[6], std::to_string(static_cast<int>(filter["merged"].number)));
+        EXPECT_EQ(words[words.size() - 2], std::to_string(static_cast<int>(filter["merged"].number)));
+        std::string worsened;
+        for (size_t v = 0; v < 3; ++v) {
+            worsened += (v > 0 ? "/" : "") +
+                        std::to_string(static_cast<int>(filter["viewers"][kViewers[v]]["worsened"].number));
+        }
+        EXPECT_EQ(words.back(), worsened);
     }
     const std::vector<std::string> reference = words_of(lines[++at]);
-    ASSERT_EQ(reference.size(), 8U) << lines[at];
+    ASSERT_EQ(reference.size(), 9U) << lines[at];
     EXPECT_EQ(reference[0], document["reference"]["name"].string);
     EXPECT_EQ(reference[1], "(reference)");
     std::string costs;
     std::string merged;
+    std::string worsened;
     for (size_t v = 0; v < 3; ++v) {
-        expect_gain(reference[3 + v], document["reference"]["gain"][kViewers[v]]);
+        worsened += (v > 0 ? "/" : "") +
+                    std::to_string(static_cast<int>(document["reference"]["viewers"][kViewers[v]]["worsened"].number));
+        expect_gain(reference[3 + v], document["reference"]["viewers"][kViewers[v]]["gain"]);
         std::array<char, 32> cost{};
-        (void)snprintf(cost.data(), cost.size(), "%.2f", document["reference"]["cost"][kViewers[v]].number);
+        (void)snprintf(cost.data(), cost.size(), "%.2f", document["reference"]["viewers"][kViewers[v]]["cost"].number);
         costs += (v > 0 ? "/" : "") + std::string(cost.data());
-        merged += (v > 0 ? "/" : "") + std::to_string(static_cast<int>(document["reference"]["merged"][kViewers[v]].number));
+        merged += (v > 0 ? "/" : "") + std::to_string(static_cast<int>(document["reference"]["viewers"][kViewers[v]]["merged"].number));
     }
     EXPECT_EQ(reference[6], costs);
     EXPECT_EQ(reference[7], merged);
+    EXPECT_EQ(reference[8], worsened);
 
     ASSERT_TRUE(find_line("recommended:"));
     for (const std::string &viewer : kViewers) {
         const std::vector<std::string> words = words_of(lines[++at]);
         ASSERT_GE(words.size(), 3U) << lines[at];
         EXPECT_EQ(words[0], viewer);
-        EXPECT_EQ(words[1], document["viewers"][viewer]["recommended"].string);
-        EXPECT_EQ(lines[at].substr(lines[at].find(words[2], lines[at].find(words[1]) + words[1].size())),
-                  document["viewers"][viewer]["reason"].string);
+        const JsonValue &recommendation = document["viewers"][viewer]["recommendation"];
+        EXPECT_EQ(words[1], recommendation["filter"].kind == JsonValue::Kind::null ? "none" : recommendation["filter"].string);
+        EXPECT_EQ(lines[at].substr(lines[at].find(words[2], lines[at].find(words[1]) + words[1].size()),
+                                   recommendation["reason"].string.size()),
+                  recommendation["reason"].string);
     }
     for (const std::string &viewer : kViewers) {
         ASSERT_TRUE(find_line(viewer + ": "));
@@ -161,6 +189,13 @@ void expect_table_matches_json(const std::string &table, const JsonValue &docume
             EXPECT_EQ(lines[at], viewer + ": nothing confused or weak");
             continue;
         }
+        const auto counted = [](const JsonValue &count, const std::string &what) {
+            const auto n = static_cast<size_t>(count.number);
+            return n == 0 ? std::string() : std::to_string(n) + " " + what + (n == 1 ? " pair" : " pairs");
+        };
+        const std::string confused = counted(document["viewers"][viewer]["confused_pairs"], "confused");
+        const std::string weak = counted(document["viewers"][viewer]["weak_pairs"], "weak");
+        EXPECT_EQ(lines[at], viewer + ": " + confused + (confused.empty() || weak.empty() ? "" : ", ") + weak);
         ++at;  // the column headings
         const size_t shown = std::min<size_t>(pairs.size(), 20);
         for (size_t i = 0; i < shown; ++i) {
@@ -212,14 +247,14 @@ TEST(Score, RedAndDarkGreenAreConfusedByProtanViewersAndSeparatedByAHueShift) {
     EXPECT_EQ(pair["band"].string, "confused");
     EXPECT_EQ(strings_of(pair["resolved_by"]), (std::vector<std::string>{"hue-shift-positive", "hue-shift-negative"}));
     // Both shifts separate the pair; the negative one moves the colours less.
-    EXPECT_EQ(filter_named(document, "hue-shift-positive")["gain"]["protan"].number, 1.0);
-    EXPECT_EQ(filter_named(document, "hue-shift-negative")["gain"]["protan"].number, 1.0);
+    EXPECT_EQ(filter_named(document, "hue-shift-positive")["viewers"]["protan"]["gain"].number, 1.0);
+    EXPECT_EQ(filter_named(document, "hue-shift-negative")["viewers"]["protan"]["gain"].number, 1.0);
     EXPECT_LT(filter_named(document, "hue-shift-negative")["cost"].number,
               filter_named(document, "hue-shift-positive")["cost"].number);
-    EXPECT_EQ(protan["recommended"].string, "hue-shift-negative");
-    EXPECT_EQ(document["reference"]["gain"]["protan"].number, 1.0);
+    EXPECT_EQ(protan["recommendation"]["filter"].string, "hue-shift-negative");
+    EXPECT_EQ(document["reference"]["viewers"]["protan"]["gain"].number, 1.0);
     for (const std::string viewer : {"deutan", "tritan"}) {
-        EXPECT_EQ(document["viewers"][viewer]["recommended"].string, "none");
+        EXPECT_EQ(document["viewers"][viewer]["recommendation"]["filter"].kind, JsonValue::Kind::null);
         EXPECT_TRUE(document["viewers"][viewer]["pairs"].items.empty());
     }
 }
@@ -227,12 +262,12 @@ TEST(Score, RedAndDarkGreenAreConfusedByProtanViewersAndSeparatedByAHueShift) {
 TEST(Score, NothingConfusedOrWeakMeansNoGainAndNoRecommendation) {
     const JsonValue document = score_json({"--colors", kOkabeIto});
     for (const std::string &viewer : kViewers) {
-        EXPECT_EQ(document["viewers"][viewer]["recommended"].string, "none");
-        EXPECT_EQ(document["viewers"][viewer]["reason"].string, "nothing is confused or weak");
+        EXPECT_EQ(document["viewers"][viewer]["recommendation"]["filter"].kind, JsonValue::Kind::null);
+        EXPECT_EQ(document["viewers"][viewer]["recommendation"]["reason"].string, "nothing is confused or weak");
         EXPECT_TRUE(document["viewers"][viewer]["pairs"].items.empty());
-        EXPECT_EQ(document["reference"]["gain"][viewer].kind, JsonValue::Kind::null);
+        EXPECT_EQ(document["reference"]["viewers"][viewer]["gain"].kind, JsonValue::Kind::null);
         for (const JsonValue &filter : document["filters"].items) {
-            EXPECT_EQ(filter["gain"][viewer].kind, JsonValue::Kind::null) << filter["name"].string;
+            EXPECT_EQ(filter["viewers"][viewer]["gain"].kind, JsonValue::Kind::null) << filter["name"].string;
         }
     }
     // The filters still move the colours, but for none.
@@ -242,43 +277,84 @@ TEST(Score, NothingConfusedOrWeakMeansNoGainAndNoRecommendation) {
 
 TEST(Score, AFilterThatConfusesMoreThanItSeparatesHasANegativeGain) {
     const JsonValue document = score_json({"--colors", kWorse});
-    EXPECT_EQ(filter_named(document, "saturate-blue")["gain"]["protan"].number, -1.0);
+    EXPECT_EQ(filter_named(document, "saturate-blue")["viewers"]["protan"]["gain"].number, -1.0);
     EXPECT_EQ(filter_named(document, "saturate-blue")["merged"].number, 0);
-    EXPECT_EQ(document["viewers"]["protan"]["recommended"].string, "hue-shift-negative");
+    EXPECT_EQ(document["viewers"]["protan"]["recommendation"]["filter"].string, "hue-shift-negative");
 }
 
 TEST(Score, TheJsonDocumentHasTheDocumentedShape) {
     const JsonValue document =
-        score_json({"--colors", kWorse, "--model", "brettel", "--severity", "0.9", "--distinct", "12.5", "--confused", "6"});
-    EXPECT_EQ(document.keys(), (std::vector<std::string>{"input", "model", "severity", "distinct", "confused", "viewers",
-                                                         "filters", "reference"}));
+        score_json({"--colors", kWorse, "--model", "brettel", "--severity", "0.95", "--distinct", "12.5", "--confused", "6",
+                    "--weak", "11", "--min-share", "1%", "--min-gain", "0.75"});
+    EXPECT_EQ(document.keys(),
+              (std::vector<std::string>{"version", "input", "model", "severity", "anomalous_severity", "distinct",
+                                        "confused", "weak", "min_share", "min_gain", "colors", "distinct_pairs", "filters",
+                                        "reference", "viewers"}));
+    EXPECT_EQ(document["version"].number, 2);
     EXPECT_EQ(document["input"].string, kWorse);
     EXPECT_EQ(document["model"].string, "brettel");
-    EXPECT_EQ(document["severity"].number, 0.9);
-    EXPECT_EQ(document["distinct"].number, 12.5);
-    EXPECT_EQ(document["confused"].number, 6);
-    EXPECT_EQ(document["viewers"].keys(), kViewers);
-    for (const std::string &viewer : kViewers) {
-        EXPECT_EQ(document["viewers"][viewer].keys(), (std::vector<std::string>{"recommended", "reason", "pairs"}));
-        for (const JsonValue &pair : document["viewers"][viewer]["pairs"].items) {
-            EXPECT_EQ(pair.keys(), (std::vector<std::string>{"a", "b", "normal", "simulated", "band", "resolved_by"}));
-            EXPECT_EQ(pair["resolved_by"].kind, JsonValue::Kind::array);
-        }
+    for (const auto &[key, value] : std::vector<std::pair<std::string, double>>{{"severity", 0.95},
+                                                                                {"anomalous_severity", 0.6},
+                                                                                {"distinct", 12.5},
+                                                                                {"confused", 6},
+                                                                                {"weak", 11},
+                                                                                {"min_share", 0.01},
+                                                                                {"min_gain", 0.75}}) {
+        EXPECT_EQ(document[key].number, value) << key;
     }
+    ASSERT_EQ(document["colors"].items.size(), 4U);
+    for (const JsonValue &color : document["colors"].items) {
+        EXPECT_EQ(color.keys(), (std::vector<std::string>{"color", "share"}));
+        EXPECT_EQ(color["share"].kind, JsonValue::Kind::null);
+    }
+    const std::vector<std::string> measures = {"gain", "anomalous_gain", "improved", "worsened"};
     ASSERT_EQ(document["filters"].items.size(), kFilterNames.size());
     for (size_t f = 0; f < kFilterNames.size(); ++f) {
         const JsonValue &filter = document["filters"][f];
-        EXPECT_EQ(filter.keys(), (std::vector<std::string>{"name", "code", "cost", "merged", "gain"}));
+        EXPECT_EQ(filter.keys(), (std::vector<std::string>{"name", "code", "cost", "merged", "viewers"}));
         EXPECT_EQ(filter["name"].string, kFilterNames[f]);
         EXPECT_EQ(filter["code"].number, static_cast<double>(f));
-        EXPECT_EQ(filter["gain"].keys(), kViewers);
+        EXPECT_EQ(filter["viewers"].keys(), kViewers);
+        for (const std::string &viewer : kViewers) {
+            EXPECT_EQ(filter["viewers"][viewer].keys(), measures);
+        }
     }
     const JsonValue &reference = document["reference"];
-    EXPECT_EQ(reference.keys(), (std::vector<std::string>{"name", "cost", "merged", "gain"}));
+    EXPECT_EQ(reference.keys(), (std::vector<std::string>{"name", "viewers"}));
     EXPECT_EQ(reference["name"].string, "daltonize");
-    for (const std::string key : {"cost", "merged", "gain"}) {
-        EXPECT_EQ(reference[key].keys(), kViewers);
+    EXPECT_EQ(reference["viewers"].keys(), kViewers);
+    for (const std::string &viewer : kViewers) {
+        EXPECT_EQ(reference["viewers"][viewer].keys(),
+                  (std::vector<std::string>{"cost", "merged", "gain", "anomalous_gain", "improved", "worsened"}));
     }
+    EXPECT_EQ(document["viewers"].keys(), kViewers);
+    std::vector<std::string> after = kFilterNames;
+    after.emplace_back("daltonize");
+    size_t pairs = 0;
+    for (const std::string &viewer : kViewers) {
+        const JsonValue &scored = document["viewers"][viewer];
+        EXPECT_EQ(scored.keys(), (std::vector<std::string>{"recommendation", "confused_pairs", "weak_pairs", "pairs"}));
+        EXPECT_EQ(scored["recommendation"].keys(), (std::vector<std::string>{"filter", "reason"}));
+        EXPECT_EQ(scored["pairs"].items.size(),
+                  static_cast<size_t>(scored["confused_pairs"].number + scored["weak_pairs"].number));
+        for (const JsonValue &pair : scored["pairs"].items) {
+            ++pairs;
+            EXPECT_EQ(pair.keys(),
+                      (std::vector<std::string>{"a", "b", "normal", "simulated", "band", "resolved_by", "after"}));
+            EXPECT_EQ(pair["after"].keys(), after);
+            // Clear after exactly the filters that resolve it.
+            std::vector<std::string> clear;
+            for (const std::string &name : kFilterNames) {
+                EXPECT_EQ(pair["after"][name].keys(), (std::vector<std::string>{"band", "simulated"}));
+                if (pair["after"][name]["band"].string == "clear") {
+                    clear.push_back(name);
+                }
+            }
+            EXPECT_EQ(strings_of(pair["resolved_by"]), clear);
+            EXPECT_EQ(pair["after"]["none"]["band"].string, pair["band"].string);
+        }
+    }
+    EXPECT_GT(pairs, 0U);
 }
 
 TEST(Score, TheTableShowsWhatTheJsonSays) {
@@ -456,7 +532,7 @@ TEST(ColorsFile, ReadsAnyNumberOfColoursALine) {
     EXPECT_EQ(from_stdin["input"].string, "-");
     for (const JsonValue *document : {&from_file, &from_stdin}) {
         for (size_t f = 0; f < kFilterNames.size(); ++f) {
-            EXPECT_EQ((*document)["filters"][f]["gain"]["protan"].number, listed["filters"][f]["gain"]["protan"].number);
+            EXPECT_EQ((*document)["filters"][f]["viewers"]["protan"]["gain"].number, listed["filters"][f]["viewers"]["protan"]["gain"].number);
             EXPECT_EQ((*document)["filters"][f]["cost"].number, listed["filters"][f]["cost"].number);
         }
     }
@@ -522,26 +598,133 @@ INSTANTIATE_TEST_SUITE_P(
                                   "standard input: line 2: 'rgb(1,2)' is not a colour"}),
     [](const auto &test) { return test.param.name; });
 
-TEST(Check, ExitsThreeWhenAnyPairIsConfused) {
-    const Outcome confused = run_in_process({"check", "--colors", kRedGreen});
-    EXPECT_EQ(confused.status, 3);
-    EXPECT_EQ(confused.err, "");
-    const std::vector<std::string> lines = lines_of(confused.out);
-    ASSERT_EQ(lines.size(), 5U) << confused.out;
-    EXPECT_EQ(lines[0], "protan: 1 confused pair");
-    EXPECT_EQ(words_of(lines[2])[0], "#ff0000");
-    EXPECT_EQ(words_of(lines[2])[1], "#006400");
-    EXPECT_EQ(lines[3], "deutan: nothing confused or weak");
-    EXPECT_EQ(lines[4], "tritan: nothing confused or weak");
+// Status colours: red and green, far apart in normal vision, that a deutan
+// viewer tells apart only with effort.
+const std::string kTailwindStatus = "#ef4444,#22c55e";
+const std::string kTrafficLight = "#ff0000,#ffbf00,#00c000";
 
-    for (const std::vector<std::string> &clear : {std::vector<std::string>{"check", "--colors", kOkabeIto},
-                                                  {"check", "--colors", kRedGreen, "--severity", "0"},
-                                                  {"check", "--colors", "#123456"}}) {
-        const Outcome run = run_in_process(clear);
-        EXPECT_EQ(run.status, 0) << clear.back();
-        EXPECT_EQ(run.out, "protan: nothing confused or weak\ndeutan: nothing confused or weak\ntritan: nothing confused or weak\n");
+TEST(Check, StatusPalettesAreWeakForDeutanViewersAndFailOnlyWithFailOnWeak) {
+    for (const std::string &palette : {kTailwindStatus, kTrafficLight}) {
+        SCOPED_TRACE(palette);
+        const JsonValue document = score_json({"--colors", palette});
+        const JsonValue &deutan = document["viewers"]["deutan"];
+        EXPECT_EQ(deutan["confused_pairs"].number, 0);
+        EXPECT_EQ(deutan["weak_pairs"].number, 1);
+        const JsonValue &pair = deutan["pairs"][0];
+        EXPECT_EQ(pair["band"].string, "weak");
+        // The red and the green.
+        EXPECT_EQ(pair["a"].string, palette.substr(0, 7));
+        EXPECT_EQ(pair["b"].string, palette.substr(palette.size() - 7));
+        EXPECT_GT(pair["normal"].number, 70);
+        EXPECT_GE(pair["simulated"].number, 5);
+        EXPECT_LT(pair["simulated"].number, 10);
+
+        const Outcome plain = run_in_process({"check", "--colors", palette});
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_NE(plain.out.find("deutan: 1 weak pair\n"), std::string::npos) << plain.out;
+        const Outcome strict = run_in_process({"check", "--fail-on", "weak", "--colors", palette});
+        EXPECT_EQ(strict.status, 3);
+        EXPECT_EQ(strict.out, plain.out);
     }
-    EXPECT_EQ(run_in_process({"check", "--colors", "#12345"}).status, 2);
+}
+
+TEST(Check, ExitStatuses) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {{"--colors", kRedGreen}, 3},                               // confused
+        {{"--colors", kRedGreen, "--fail-on", "weak"}, 3},          // confused is worse than weak
+        {{"--colors", kRedGreen, "--fail-on", "confused"}, 3},
+        {{"--colors", kRedGreen, "--severity", "0"}, 0},            // normal vision
+        {{"--colors", kTailwindStatus}, 0},                         // weak only
+        {{"--colors", kTailwindStatus, "--fail-on", "weak"}, 3},
+        {{"--colors", kTailwindStatus, "--weak", "7", "--fail-on", "weak"}, 0},  // now clear
+        {{"--colors", kOkabeIto, "--fail-on", "weak"}, 0},          // nothing confused or weak
+        {{"--colors", "#123456"}, 0},                               // no pair at all
+        {{"--colors", "#12345"}, 2},
+        {{"--colors", kRedGreen, "--fail-on", "clear"}, 2},
+        {{"--colors", kRedGreen, "--confused", "12"}, 2},           // above --weak
+        {{"--colors", kRedGreen, "--min-share", "101%"}, 2},
+        {{"--colors", kRedGreen, "--min-gain", "1.5"}, 2},
+        {{}, 2},                                                    // check needs an input
+        {{"DIR/missing.png"}, 1},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {"check"};
+        for (const std::string &arg : c.args) {
+            args.push_back(arg == "DIR/missing.png" ? "/nonexistent/missing.png" : arg);
+        }
+        std::string shown;
+        for (const std::string &arg : args) {
+            shown += " " + arg;
+        }
+        const Outcome run = run_in_process(args);
+        EXPECT_EQ(run.status, c.status) << shown << "\n" << run.err;
+        if (c.status == 0 || c.status == 3) {
+            EXPECT_EQ(run.err, "") << shown;
+            EXPECT_EQ(lines_of(run.out).front().rfind("protan: ", 0), 0U) << shown;
+        } else {
+            EXPECT_EQ(run.out, "") << shown;
+        }
+    }
+    EXPECT_EQ(run_in_process({"check", "--colors", kOkabeIto}).out,
+              "protan: nothing confused or weak\ndeutan: nothing confused or weak\ntritan: nothing confused or weak\n");
+    // --fail-on is check's alone.
+    EXPECT_EQ(run_in_process({"score", "--colors", kRedGreen, "--fail-on", "weak"}).status, 2);
+}
+
+// The built-in sample, scored without an input, has something confused for
+// every red-green viewer and weak for tritan viewers, and no filter that
+// helps without making another pair worse.
+TEST(Score, TheSamplesRecommendations) {
+    const JsonValue document = score_json({});
+    EXPECT_EQ(document["input"].string, "sample");
+    EXPECT_GT(document["colors"].items.size(), 20U);
+    for (const JsonValue &color : document["colors"].items) {
+        EXPECT_GE(color["share"].number, 0.002);
+    }
+    const std::map<std::string, std::string> reasons = {
+        {"protan", "no filter helps"},
+        {"deutan", "every filter that helps makes another pair worse"},
+        {"tritan", "every filter that helps makes another pair worse"},
+    };
+    for (const auto &[viewer, reason] : reasons) {
+        const JsonValue &recommendation = document["viewers"][viewer]["recommendation"];
+        EXPECT_EQ(recommendation["filter"].kind, JsonValue::Kind::null) << viewer;
+        EXPECT_EQ(recommendation["reason"].string, reason) << viewer;
+    }
+    EXPECT_GT(document["viewers"]["deutan"]["confused_pairs"].number, 0);
+    EXPECT_EQ(document["viewers"]["tritan"]["confused_pairs"].number, 0);
+    EXPECT_GT(document["viewers"]["tritan"]["weak_pairs"].number, 0);
+}
+
+// Where a filter is recommended, it meets every rule the manual gives.
+TEST(Score, ARecommendedFilterMergesNothingWorsensNothingAndHoldsAtSeverityPointSix) {
+    const std::string kTab10 = "#1f77b4,#ff7f0e,#2ca02c,#d62728,#9467bd,#8c564b,#e377c2,#7f7f7f,#bcbd22,#17becf";
+    size_t recommended = 0;
+    for (const std::string &palette : {kRedGreen, kWorse, kMany, kTab10, kTailwindStatus, kTrafficLight}) {
+        const JsonValue document = score_json({"--colors", palette});
+        for (const std::string &viewer : kViewers) {
+            const JsonValue &recommendation = document["viewers"][viewer]["recommendation"];
+            if (recommendation["filter"].kind == JsonValue::Kind::null) {
+                continue;
+            }
+            ++recommended;
+            SCOPED_TRACE(palette + " " + viewer);
+            const JsonValue &filter = filter_named(document, recommendation["filter"].string);
+            const JsonValue &scored = filter["viewers"][viewer];
+            EXPECT_EQ(filter["merged"].number, 0);
+            EXPECT_EQ(scored["worsened"].number, 0);
+            EXPECT_GE(scored["gain"].number, 0.5);
+            if (scored["anomalous_gain"].kind != JsonValue::Kind::null) {
+                EXPECT_GE(scored["anomalous_gain"].number, 0.5);
+            }
+            EXPECT_EQ(recommendation["reason"].string.rfind("resolves ", 0), 0U);
+        }
+    }
+    EXPECT_GE(recommended, 4U);
 }
 
 TEST(Check, ListsEveryPairWhereTheTableStopsAtTwenty) {

@@ -183,7 +183,7 @@ std::string take_score_input(std::span<const std::string_view> operands, Options
     if (operands.size() > 1 || (listed && !operands.empty())) {
         return "'" + name + "' takes one input: an image, --colors or --colors-file";
     }
-    if (!listed && operands.empty() && options.command != Command::report) {
+    if (!listed && operands.empty() && options.command == Command::check) {
         return "'" + name + "' needs an image, --colors or --colors-file";
     }
     for (const auto &[low, low_name, high, high_name] :
