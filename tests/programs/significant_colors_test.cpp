@@ -137,7 +137,7 @@ TEST(SignificantColors, APhotosSpecksNoLongerCount) {
     const std::vector<Rgb8> specks = {{255, 0, 255}, {255, 255, 0}, {0, 0, 0}, {255, 0, 0}};
     for (int i = 0; i < 12; ++i) {
         const int side = 2 + i % 2;
-        photo.fill_pixels(20 + i * 24, 30 + i * 15, 20 + i * 24 + side, 30 + i * 15 + side, specks[i % 4]);
+        photo.fill_pixels(20 + i * 24, 30 + i * 15, 20 + i * 24 + side, 30 + i * 15 + side, specks[static_cast<size_t>(i % 4)]);
     }
     const TempDir dir;
     ASSERT_TRUE(fixture::write_png(dir.path("photo.png"), image_of(photo)));
