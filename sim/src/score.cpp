@@ -24,9 +24,15 @@ std::vector<Rgb8> each(std::span<const Rgb8> colors, Transform &&transform) {
 }
 
 // A gain as a whole percentage, never rounded up to a threshold it misses.
-std::string percent(double gain) {
+// A gain to one decimal, as the tables print it, but never rounded up to
+// the limit it falls short of.
+std::string percent(double gain, double limit) {
+    double shown = std::round(gain * 1000) / 10;
+    if (gain < limit && shown >= limit * 100) {
+        shown = std::floor(gain * 1000) / 10;
+    }
     char text[32];
-    (void)std::snprintf(text, sizeof text, "%.0f%%", std::floor(gain * 100 + 1e-9));
+    (void)std::snprintf(text, sizeof text, "%.1f%%", shown);
     return text;
 }
 
@@ -266,8 +272,8 @@ Recommendation recommend(double before, std::span<const FilterScore> filters, st
     const size_t best = best_gain();
     if (!narrow([&](const FilterScore &s) { return *s.gain >= settings.min_gain; })) {
         result.verdict = Verdict::gain_too_small;
-        result.reason = "the best filter" + name_of(best) + " resolves " + percent(*filters[best].gain) + " (" +
-                        percent(settings.min_gain) + " needed)";
+        result.reason = "the best filter" + name_of(best) + " resolves " + percent(*filters[best].gain, settings.min_gain) +
+                        " (" + number(settings.min_gain * 100) + "% needed)";
         return result;
     }
     const size_t best_asked = best_gain();
@@ -277,6 +283,19 @@ Recommendation recommend(double before, std::span<const FilterScore> filters, st
         result.verdict = Verdict::fails_when_anomalous;
         result.reason = "the best filter" + name_of(best_asked) + " helps at severity " + number(settings.severity) +
                         " but not at " + number(settings.anomalous_severity);
+        return result;
+    }
+    const auto cheapest = [&] {
+        return *std::min_element(left.begin(), left.end(),
+                                 [&](size_t x, size_t y) { return filters[x].cost < filters[y].cost; });
+    };
+    const size_t cheapest_left = cheapest();
+    if (!narrow([&](const FilterScore &s) { return s.cost <= settings.max_cost; })) {
+        char cost[32];
+        (void)std::snprintf(cost, sizeof cost, "%.1f", filters[cheapest_left].cost);
+        result.verdict = Verdict::too_costly;
+        result.reason = "the least costly filter that helps" + name_of(cheapest_left) + " moves the colours by " + cost +
+                        " on average, more than the " + number(settings.max_cost) + " allowed";
         return result;
     }
     // A filter that helps improves at least one pair.
@@ -289,7 +308,7 @@ Recommendation recommend(double before, std::span<const FilterScore> filters, st
     }
     result.filter = chosen;
     result.verdict = Verdict::recommended;
-    result.reason = "resolves " + percent(*filters[chosen].gain);
+    result.reason = "resolves " + percent(*filters[chosen].gain, 0);
     return result;
 }
 

@@ -236,7 +236,9 @@ fixture::Image blocks(const std::vector<std::array<uint16_t, 3>> &colors, const 
 }
 
 TEST(Score, RedAndDarkGreenAreConfusedByProtanViewersAndSeparatedByAHueShift) {
-    const JsonValue document = score_json({"--colors", kRedGreen});
+    // A hue shift repaints the pair (red becomes blue): only with a cost
+    // allowed that high is it recommended.
+    const JsonValue document = score_json({"--colors", kRedGreen, "--max-cost", "60"});
     const JsonValue &protan = document["viewers"]["protan"];
     ASSERT_EQ(protan["pairs"].items.size(), 1U);
     const JsonValue &pair = protan["pairs"][0];
@@ -252,6 +254,10 @@ TEST(Score, RedAndDarkGreenAreConfusedByProtanViewersAndSeparatedByAHueShift) {
     EXPECT_LT(filter_named(document, "hue-shift-negative")["cost"].number,
               filter_named(document, "hue-shift-positive")["cost"].number);
     EXPECT_EQ(protan["recommendation"]["filter"].string, "hue-shift-negative");
+    const JsonValue by_default = score_json({"--colors", kRedGreen})["viewers"]["protan"]["recommendation"];
+    EXPECT_EQ(by_default["filter"].kind, JsonValue::Kind::null);
+    EXPECT_EQ(by_default["reason"].string, "the least costly filter that helps, hue-shift-negative, moves the colours "
+                                           "by 55.4 on average, more than the 15 allowed");
     EXPECT_EQ(document["reference"]["viewers"]["protan"]["gain"].number, 1.0);
     for (const std::string viewer : {"deutan", "tritan"}) {
         EXPECT_EQ(document["viewers"][viewer]["recommendation"]["filter"].kind, JsonValue::Kind::null);
@@ -276,7 +282,7 @@ TEST(Score, NothingConfusedOrWeakMeansNoGainAndNoRecommendation) {
 }
 
 TEST(Score, AFilterThatConfusesMoreThanItSeparatesHasANegativeGain) {
-    const JsonValue document = score_json({"--colors", kWorse});
+    const JsonValue document = score_json({"--colors", kWorse, "--max-cost", "60"});
     EXPECT_EQ(filter_named(document, "saturate-blue")["viewers"]["protan"]["gain"].number, -1.0);
     EXPECT_EQ(filter_named(document, "saturate-blue")["merged"].number, 0);
     EXPECT_EQ(document["viewers"]["protan"]["recommendation"]["filter"].string, "hue-shift-negative");
@@ -285,10 +291,10 @@ TEST(Score, AFilterThatConfusesMoreThanItSeparatesHasANegativeGain) {
 TEST(Score, TheJsonDocumentHasTheDocumentedShape) {
     const JsonValue document =
         score_json({"--colors", kWorse, "--model", "brettel", "--severity", "0.95", "--distinct", "12.5", "--confused", "6",
-                    "--weak", "11", "--min-share", "1%", "--min-gain", "0.75"});
+                    "--weak", "11", "--min-share", "1%", "--min-gain", "0.75", "--max-cost", "20"});
     EXPECT_EQ(document.keys(),
               (std::vector<std::string>{"version", "input", "model", "severity", "anomalous_severity", "distinct",
-                                        "confused", "weak", "min_share", "min_gain", "colors", "distinct_pairs", "filters",
+                                        "confused", "weak", "min_share", "min_gain", "max_cost", "colors", "distinct_pairs", "filters",
                                         "reference", "viewers"}));
     EXPECT_EQ(document["version"].number, 2);
     EXPECT_EQ(document["input"].string, kWorse);
@@ -299,7 +305,8 @@ TEST(Score, TheJsonDocumentHasTheDocumentedShape) {
                                                                                 {"confused", 6},
                                                                                 {"weak", 11},
                                                                                 {"min_share", 0.01},
-                                                                                {"min_gain", 0.75}}) {
+                                                                                {"min_gain", 0.75},
+                                                                                {"max_cost", 20}}) {
         EXPECT_EQ(document[key].number, value) << key;
     }
     ASSERT_EQ(document["colors"].items.size(), 4U);
@@ -718,13 +725,14 @@ TEST(Score, ARecommendedFilterMergesNothingWorsensNothingAndHoldsAtSeverityPoint
             EXPECT_EQ(filter["merged"].number, 0);
             EXPECT_EQ(scored["worsened"].number, 0);
             EXPECT_GE(scored["gain"].number, 0.5);
+            EXPECT_LE(filter["cost"].number, 15);
             if (scored["anomalous_gain"].kind != JsonValue::Kind::null) {
                 EXPECT_GE(scored["anomalous_gain"].number, 0.5);
             }
             EXPECT_EQ(recommendation["reason"].string.rfind("resolves ", 0), 0U);
         }
     }
-    EXPECT_GE(recommended, 4U);
+    EXPECT_GE(recommended, 3U);
 }
 
 TEST(Check, ListsEveryPairWhereTheTableStopsAtTwenty) {

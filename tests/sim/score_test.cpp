@@ -51,7 +51,11 @@ protected:
 
 TEST_F(Scoring, ProtanViewersConfuseTheRedAndGreenAndBlueSeparatesThem) {
     const std::vector<Filter> list = filters();
-    const Score score = score_filters(difference, listed({kRed, kGreen}), list, {});
+    // Adding blue to red moves the palette by about 21 on average: allowed
+    // here, so that the cheaper of the two blues is the pick.
+    ScoreSettings costly;
+    costly.max_cost = 30;
+    const Score score = score_filters(difference, listed({kRed, kGreen}), list, costly);
     EXPECT_EQ(score.distinct_pairs, 1U);
     ASSERT_EQ(score.filtered.size(), 4U);
     EXPECT_EQ(score.filtered[1], (std::vector<Rgb8>{kRedWithBlue, kGreen}));
@@ -81,7 +85,10 @@ TEST_F(Scoring, ProtanViewersConfuseTheRedAndGreenAndBlueSeparatesThem) {
     // Both blues resolve the pair; the cheaper is recommended.
     EXPECT_EQ(protan.recommendation.filter, 1U);
     EXPECT_EQ(protan.recommendation.verdict, Verdict::recommended);
-    EXPECT_EQ(protan.recommendation.reason, "resolves 100%");
+    EXPECT_EQ(protan.recommendation.reason, "resolves 100.0%");
+    // By default the same move costs too much.
+    EXPECT_EQ(score_filters(difference, listed({kRed, kGreen}), list, {}).viewers[index_of(Viewer::protan)].recommendation.verdict,
+              Verdict::too_costly);
     EXPECT_EQ(protan.daltonization.gain, 1.0);
     EXPECT_EQ(protan.daltonized.size(), 2U);
 
@@ -266,13 +273,18 @@ TEST(Recommendation, OnlyWhereItReallyHelpsAndTheReasonOtherwise) {
         {"every helper worsens", 2, {scored(0.9, 2, 1, 1), scored(0.6, 2, 1, 0, 1)}, std::nullopt,
          "every filter that helps makes another pair worse"},
         {"too little", 2, {scored(0.9, 2, 1, 1), scored(0.12, 1, 1), scored(0.499, 1, 1)}, std::nullopt,
-         "the best filter, c, resolves 49% (50% needed)"},
+         "the best filter, c, resolves 49.9% (50% needed)"},
+        {"just short, never rounded up to the limit", 2, {scored(0.4996, 1, 1)}, std::nullopt,
+         "the best filter, a, resolves 49.9% (50% needed)"},
         {"not at 0.6", 2, {scored(0.8, 2, 1, 0, 0, 0.3), scored(0.6, 2, 1, 0, 0, 0.49)}, std::nullopt,
          "the best filter, a, helps at severity 1 but not at 0.6"},
-        {"nothing to resolve at 0.6, and left so", 2, {scored(0.6, 1, 2, 0, 0, std::nullopt)}, 0, "resolves 60%"},
+        {"nothing to resolve at 0.6, and left so", 2, {scored(0.6, 1, 2, 0, 0, std::nullopt)}, 0, "resolves 60.0%"},
+        {"every helper repaints the palette", 2, {scored(1.0, 2, 68.69), scored(0.8, 2, 18.57)}, std::nullopt,
+         "the least costly filter that helps, b, moves the colours by 18.6 on average, more than the 15 allowed"},
+        {"the cheap one of a costly and a cheap", 2, {scored(1.0, 2, 40), scored(0.6, 1, 14)}, 1, "resolves 60.0%"},
         {"the lowest cost per improved pair", 2, {scored(0.6, 1, 2), scored(1.0, 4, 6), scored(0.5, 2, 2.8)}, 2,
-         "resolves 50%"},
-        {"ties to the first", 2, {scored(0.6, 1, 2), scored(0.6, 1, 2)}, 0, "resolves 60%"},
+         "resolves 50.0%"},
+        {"ties to the first", 2, {scored(0.6, 1, 2), scored(0.6, 1, 2)}, 0, "resolves 60.0%"},
     };
     for (const auto &c : cases) {
         const Recommendation got = recommend(c.before, c.filters, names, {});

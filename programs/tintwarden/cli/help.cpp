@@ -71,8 +71,9 @@ std::string_view description(Command command) {
                    "\n"
                    "Prints the colours, a table of the nine filters and the daltonization\n"
                    "reference, the filter recommended for each viewer (one that merges nothing,\n"
-                   "worsens nothing and keeps --min-gain at the severity and at 0.6) or none\n"
-                   "with the reason, and each viewer's confused and weak pairs.\n";
+                   "worsens nothing, keeps --min-gain at the severity and at 0.6 and costs at\n"
+                   "most --max-cost) or none with the reason, and each viewer's confused and\n"
+                   "weak pairs.\n";
         case Command::check:
             return "Usage: tintwarden check IN.png [OPTION...]\n"
                    "       tintwarden check --colors LIST | --colors-file FILE [OPTION...]\n"

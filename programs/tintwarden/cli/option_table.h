@@ -13,7 +13,7 @@ namespace tintwarden::cli {
 
 enum class Flag {
     help, version, json, strip, strength, jobs, max_pixels, level, output_dir, model, severity,
-    colors, colors_file, distinct, confused, weak, min_share, min_gain, fail_on, output
+    colors, colors_file, distinct, confused, weak, min_share, min_gain, max_cost, fail_on, output
 };
 
 constexpr unsigned bit(Command command) { return 1U << static_cast<unsigned>(command); }
@@ -35,7 +35,7 @@ struct OptionDefinition {
 
 // In the order --help lists them.  The options of every command (--help,
 // --version) are listed only in the overview.
-inline constexpr std::array<OptionDefinition, 20> kOptions = {{
+inline constexpr std::array<OptionDefinition, 21> kOptions = {{
     // Shares its letter with --output-dir: which one -o is depends on the
     // command.
     {Flag::output, "output", 'o', "PAGE", bit(Command::report),
@@ -63,6 +63,9 @@ inline constexpr std::array<OptionDefinition, 20> kOptions = {{
     {Flag::min_gain, "min-gain", 0, "G", kScoreCommands,
      "recommend a filter only with a gain of at least G, at the severity and at 0.6: a fraction or a percentage "
      "(default 50%)"},
+    {Flag::max_cost, "max-cost", 0, "D", kScoreCommands,
+     "nor when it moves the colours by more than CIEDE2000 D on average (default 15; 10 is clearly another colour, "
+     "25 another hue)"},
     {Flag::fail_on, "fail-on", 0, "BAND", bit(Command::check),
      "exit 3 when a pair is confused (the default), or with 'weak' when one is weak or confused"},
     {Flag::jobs, "jobs", 'j', "N", kImageCommands, "do N files at once (default: one per core)"},

@@ -120,10 +120,12 @@ std::string apply_option(const OptionDefinition &option, std::string_view value,
         case Flag::distinct:
         case Flag::confused:
         case Flag::weak:
+        case Flag::max_cost:
             if (auto difference = parse_difference(value)) {
-                (option.flag == Flag::distinct  ? options.distinct
+                (option.flag == Flag::distinct   ? options.distinct
                  : option.flag == Flag::confused ? options.confused
-                                                 : options.weak) = *difference;
+                 : option.flag == Flag::weak     ? options.weak
+                                                 : options.max_cost) = *difference;
                 return "";
             }
             return "--" + std::string(option.long_name) + " takes a number above 0 and at most 1000, not " +

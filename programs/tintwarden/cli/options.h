@@ -57,6 +57,8 @@ struct Options {
     // cover to count, and the least gain (0 to 1) a recommended filter has.
     double min_share = sim::PaletteSettings{}.min_share;
     double min_gain = sim::ScoreSettings{}.min_gain;
+    // The most CIEDE2000 a recommended filter moves the colours on average.
+    double max_cost = sim::ScoreSettings{}.max_cost;
     // check: the best band (confused or weak) that still fails.
     sim::Band fail_on = sim::Band::confused;
     unsigned jobs = 0;  // 0: one per core

@@ -173,7 +173,7 @@ void print_json(FILE *out, const ScoreInput &input, const sim::Score &score, con
     json += "  \"distinct\": " + json_setting(settings.distinct) + ", \"confused\": " + json_setting(settings.confused) +
             ", \"weak\": " + json_setting(settings.weak) + ",\n";
     json += "  \"min_share\": " + json_setting(options.min_share) + ", \"min_gain\": " + json_setting(settings.min_gain) +
-            ",\n";
+            ", \"max_cost\": " + json_setting(settings.max_cost) + ",\n";
     json += "  \"colors\": [";
     for (size_t c = 0; c < input.palette.size(); ++c) {
         const sim::PaletteColor &color = input.palette[c];

@@ -14,6 +14,7 @@ sim::ScoreSettings score_settings(const Options &options) {
     settings.confused = options.confused;
     settings.weak = options.weak;
     settings.min_gain = options.min_gain;
+    settings.max_cost = options.max_cost;
     return settings;
 }
 

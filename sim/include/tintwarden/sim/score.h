@@ -60,6 +60,11 @@ struct ScoreSettings {
     // severity, and a filter must help them too.
     double min_gain = 0.5;
     double anomalous_severity = 0.6;
+    // Nor when it moves the colours by more than max_cost CIEDE2000 on
+    // average in normal vision: past about 10 a colour is clearly another,
+    // from about 25 another hue, and a palette repainted that far no longer
+    // says what its colours said.
+    double max_cost = 15.0;
 };
 
 // The band of a pair whose colours, as simulated, are simulated_delta_e
@@ -107,6 +112,8 @@ enum class Verdict : uint8_t {
     gain_too_small,
     // Of those left, none keeps min_gain at the anomalous severity.
     fails_when_anomalous,
+    // Of those left, every one moves the colours by more than max_cost.
+    too_costly,
 };
 
 struct Recommendation {
