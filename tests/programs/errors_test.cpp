@@ -134,7 +134,7 @@ const InputFault kInputFaults[] = {
     {"image_data_cut_short",
      [](const TempDir &dir, std::string png) {
          const size_t at = chunk_at(png, "IDAT");
-         const std::string half(23 * 3 * 3, '\0');
+         const std::string half(size_t{23} * 3 * 3, '\0');
          uLongf size = compressBound(static_cast<uLong>(half.size()));
          std::string data(size, '\0');
          EXPECT_EQ(compress(reinterpret_cast<Bytef *>(data.data()), &size, reinterpret_cast<const Bytef *>(half.data()),

@@ -1,10 +1,16 @@
 // The PNG writer's bands: every kind of image across band edges and at
 // each row-filter choice, read back by libpng (and pngcheck where
 // installed); a write that fails part way; and the threads it may use.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -28,7 +34,22 @@ uint32_t width_of_eight_row_bands(const Format &format) {
                                  static_cast<size_t>(one.channels() * format.bit_depth));
 }
 
-bool pngcheck_installed() { return system("pngcheck -h >/dev/null 2>&1") != 127 * 256; }
+// pngcheck's exit status on path, quiet, or nullopt when it cannot run.
+std::optional<int> pngcheck(const std::string &path) {
+    const std::array<const char *, 4> argv{"pngcheck", "-q", path.c_str(), nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned =
+        posix_spawnp(&child, "pngcheck", &quiet, nullptr, const_cast<char *const *>(argv.data()), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 127) {
+        return std::nullopt;
+    }
+    return WEXITSTATUS(status);
+}
 
 class BandEdges : public ::testing::TestWithParam<std::tuple<Format, int>> {};
 
@@ -51,8 +72,8 @@ TEST_P(BandEdges, RoundTripThroughLibpng) {
         const std::optional<fixture::Image> output = fixture::read_png(dir.path("out.png"));
         ASSERT_TRUE(output);
         expect_same_image(*output, expected_output(input, 0));
-        if (pngcheck_installed()) {
-            EXPECT_EQ(system(("pngcheck -q " + dir.path("out.png") + " >/dev/null").c_str()), 0);
+        if (const std::optional<int> checked = pngcheck(dir.path("out.png"))) {
+            EXPECT_EQ(*checked, 0);
         }
     }
 }
