@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building and testing tintwarden needs and this machine
-# lacks: the compiler and CMake, libpng and Little CMS for the command,
-# GoogleTest for the tests, groff for the manual page checks, and Chromium,
-# Node.js and the npm packages of tests/browser for the report page's test in
-# a browser.  Does nothing when everything is there; otherwise runs apt-get,
-# through sudo unless root, and npm ci.
+# lacks: the compiler and CMake, libpng, libjpeg-turbo and Little CMS for
+# the command, GoogleTest for the tests, groff for the manual page checks,
+# and Chromium, Node.js and the npm packages of tests/browser for the report
+# page's test in a browser.  Does nothing when everything is there;
+# otherwise runs apt-get, through sudo unless root, and npm ci.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +20,7 @@ need g++ g++
 need make make
 need pkg-config pkg-config
 need libpng-dev /usr/include/png.h
+need libjpeg62-turbo-dev /usr/include/jpeglib.h
 need liblcms2-dev /usr/include/lcms2.h
 need libgtest-dev /usr/include/gtest/gtest.h
 need groff groff
