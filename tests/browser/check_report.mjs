@@ -5,8 +5,9 @@
 // palette with readable hex values, the cost legend, every picture opening
 // full size and closing again without script, no script and no errors, and
 // a phone-sized screen that scrolls only inside the tables.  Writes a
-// full-page screenshot at desktop width, one at phone width beside it
-// (NAME-phone.png), and one of a picture opened full size (NAME-full.png).
+// full-page screenshot at desktop width, its top 2200 pixels (NAME-top.png),
+// one at phone width (NAME-phone.png), and one of a picture opened full
+// size (NAME-full.png).
 //
 //   node check_report.mjs REPORT.html SCREENSHOT.png
 //
@@ -41,6 +42,7 @@ if (!existsSync(report)) {
 }
 const phoneScreenshot = screenshot.replace(/(\.png)?$/i, '-phone.png');
 const fullScreenshot = screenshot.replace(/(\.png)?$/i, '-full.png');
+const topScreenshot = screenshot.replace(/(\.png)?$/i, '-top.png');
 const executablePath = process.env.TINTWARDEN_CHROMIUM || '/usr/bin/chromium';
 if (!existsSync(executablePath)) {
     usage(`no Chromium at ${executablePath} (set TINTWARDEN_CHROMIUM)`);
@@ -443,6 +445,12 @@ try {
     const content = await checkContent(desktop.page);
     await checkLayout(desktop.page, 'desktop', DESKTOP.width);
     await desktop.page.screenshot({ path: screenshot, fullPage: true });
+    const pageHeight = await desktop.page.evaluate(() => document.documentElement.scrollHeight);
+    await desktop.page.screenshot({
+        path: topScreenshot,
+        fullPage: true,
+        clip: { x: 0, y: 0, width: DESKTOP.width, height: Math.min(2200, pageHeight) },
+    });
     await checkFullSize(desktop.page, 'desktop', fullScreenshot);
 
     const phone = await openPage(

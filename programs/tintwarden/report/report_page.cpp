@@ -602,14 +602,13 @@ void write_pair(Page &page, const ReportData &data, size_t v, size_t i, std::opt
 }
 
 void write_confused(Page &page, const ReportData &data, const Layout &layout) {
-    page.raw("<section id=\"confused\">\n<h2>Confused and weak pairs</h2>\n<p class=\"lead\">Pairs of colours "
-             "that normal vision tells apart and a viewer finds confused (ΔE below ")
+    page.raw("<section id=\"confused\">\n<h2>Confused and weak pairs</h2>\n<p class=\"lead\">Pairs that normal "
+             "vision tells apart and a viewer finds confused (ΔE below ")
         .text(plain(data.input.confused))
         .raw(") or weak (below ")
         .text(plain(data.input.weak))
-        .raw("), the confused first, the closest as simulated first; each as normal vision sees it, as the "
-             "viewer sees it, and as the viewer sees it after the recommended filter or, when none is "
-             "recommended, after the filter that makes the most of them clear.</p>\n");
+        .raw("), the worst first: as normal vision sees them, as the viewer sees them, and as the viewer sees "
+             "them after the recommended filter or, with none recommended, the filter that clears the most.</p>\n");
     for (size_t v = 0; v < kViewerCount; ++v) {
         const std::vector<sim::WeakPair> &pairs = data.score.viewers[v].pairs;
         page.raw("<div data-confused-for=\"").raw(kColumnKeys[v + 1]).raw("\">\n<h3>")

@@ -87,9 +87,11 @@ figcaption span { display: inline-block; margin-right: 0.6rem; }
 .band-confused { border-style: solid; border-width: 2px; }
 .band-weak { border-style: dashed; }
 .band-clear { border-style: dotted; color: var(--muted); }
-.views { display: grid; grid-template-columns: repeat(3, minmax(0, 1fr)); gap: 0.6rem; }
-.view { min-width: 0; }
-.view-title { min-height: 2.6em; margin: 0 0 0.3rem; font-size: 0.8rem; line-height: 1.3; color: var(--muted); overflow-wrap: anywhere; }
+.views { display: grid; grid-template-columns: repeat(3, minmax(0, 1fr)); grid-template-rows: auto auto auto; gap: 0 0.6rem; }
+/* The three views share rows, so that their swatches line up whatever
+   their titles' length. */
+.view { min-width: 0; display: grid; grid-row: span 3; grid-template-rows: subgrid; align-content: start; }
+.view-title { align-self: end; margin: 0 0 0.3rem; font-size: 0.8rem; line-height: 1.3; color: var(--muted); overflow-wrap: anywhere; }
 .view-title b { color: var(--fg); font-weight: 650; }
 .two { display: flex; gap: 0.3rem; }
 .colour { display: flex; flex-direction: column; align-items: flex-start; gap: 0.15rem; min-width: 0; }
@@ -134,7 +136,7 @@ footer { margin-top: 3rem; padding-top: 1rem; padding-bottom: 2rem; border-top: 
 @media (max-width: 40rem) {
   h1 { font-size: 1.45rem; }
   h2 { margin-top: 2rem; }
-  .views { gap: 0.45rem; }
+  .views { column-gap: 0.45rem; }
   .swatch { width: 2.35rem; height: 2.2rem; }
   .hex { font-size: 0.68rem; }
   .cost-scale ol { grid-template-columns: repeat(2, minmax(0, 1fr)); }
@@ -156,6 +158,7 @@ footer { margin-top: 3rem; padding-top: 1rem; padding-bottom: 2rem; border-top: 
   .scores .cost::before, .scores .merged::before { display: inline; font-size: inherit; margin-right: 0.35rem; }
   .scores .merged { grid-column: 2 / span 2; }
   .scores .per-viewer { display: inline; margin-right: 0.5rem; }
+  .scores .scale-word { display: inline; margin-left: 0.2rem; font-size: inherit; }
   .scores .reference .cost, .scores .reference .merged { grid-column: 1 / -1; }
   /* Each row of the grid becomes a heading over its four pictures, two by
      two, each picture labelled with its viewer. */
