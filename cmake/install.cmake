@@ -124,8 +124,9 @@ package holds the command and its manual page, tintwarden(1).")
     # The library the command runs is this version's, exactly.
     set(CPACK_DEBIAN_COMMAND_PACKAGE_DEPENDS
         "libtintwarden${TINTWARDEN_SOVERSION} (= ${PROJECT_VERSION})")
-    # dpkg-shlibdeps adds what the command links to: libpng, zlib, Little
-    # CMS (for sim/, linked in statically) and the C and C++ runtimes.  It must also
+    # dpkg-shlibdeps adds what the command links to: libpng, libjpeg-turbo,
+    # zlib, Little CMS (for sim/, linked in statically) and the C and C++
+    # runtimes.  It must also
     # find libtintwarden.so.${TINTWARDEN_SOVERSION}, which is not installed
     # yet: the build tree's copy, which belongs to no package, is passed
     # over (--ignore-missing-info) in favour of the dependency above.

@@ -158,7 +158,7 @@ TEST(ReportHtml, EscapesNamesEverywhereAndKeepsThePageUtf8) {
         EXPECT_NE(page.find("<title>Filter report: " + c.shown + "</title>"), std::string::npos);
         EXPECT_NE(page.find("<tr data-row=\"" + c.shown + "\""), std::string::npos);
         EXPECT_NE(page.find("aria-label=\"" + c.shown + ", protan\""), std::string::npos);
-        EXPECT_NE(page.find("clear after: <span>" + c.shown + "</span>"), std::string::npos);
+        EXPECT_NE(page.find("Clear after: <span>" + c.shown + "</span>"), std::string::npos);
         // The names add no markup: the page has as many of each character
         // HTML gives meaning to as with a plain name.
         for (const char special : {'<', '>', '"', '\''}) {
@@ -179,16 +179,27 @@ TEST(ReportHtml, EmbedsPicturesAsBase64DataUris) {
     ReportData data = example();
     data.input.is_image = true;
     for (size_t i = 0; i < cases.size(); ++i) {
-        data.rows[i].pictures[1].png = cases[i].first;
+        data.rows[i].pictures[1].file = cases[i].first;
+        data.rows[i].pictures[1].media_type = i % 2 == 0 ? "image/png" : "image/jpeg";
     }
     const std::string page = render_report(data);
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].second);
         const std::string row = table_row(grid(page), data.rows[i].name);
-        EXPECT_NE(row.find(" alt=\"" + data.rows[i].name + ", protan\" src=\"data:image/png;base64," + cases[i].second +
-                           "\">"),
+        const std::string type = i % 2 == 0 ? "png" : "jpeg";
+        EXPECT_NE(row.find(" alt=\"" + data.rows[i].name + ", protan\" src=\"data:image/" + type + ";base64," +
+                           cases[i].second + "\">"),
                   std::string::npos)
             << row;
+        // The picture opens full size: a link to its own figure, which
+        // has a link back to its cell.
+        const std::string figure = "picture-" + std::to_string(i) + "-1";
+        EXPECT_NE(row.find(" id=\"cell-" + std::to_string(i) + "-1\"><figure id=\"" + figure + "\">"),
+                  std::string::npos)
+            << row;
+        EXPECT_NE(row.find("<a class=\"close\" href=\"#cell-" + std::to_string(i) + "-1\">Close</a>"), std::string::npos);
+        EXPECT_NE(row.find("<a class=\"open\" href=\"#" + figure + "\""), std::string::npos);
+        EXPECT_EQ(occurrences(page, "id=\"" + figure + "\""), 1U);
         // The other columns are swatches, titled with their colours.
         EXPECT_EQ(occurrences(row, "<img"), 1U);
         EXPECT_EQ(occurrences(row, "title=\"#ff0000\""), 3U);
@@ -209,12 +220,12 @@ TEST(ReportHtml, ShowsGainsSignedCostsToOneDecimalAndADashWhenNothingIsConfused)
     EXPECT_NE(filter.find(">+66.7%<"), std::string::npos) << filter;
     EXPECT_NE(filter.find(">\xE2\x88\x92" "12.0%<"), std::string::npos) << filter;  // U+2212
     EXPECT_NE(filter.find("data-viewer=\"tritan\">\xE2\x80\x94<"), std::string::npos) << filter;
-    EXPECT_NE(filter.find("<td class=\"cost\" data-label=\"Cost\">12.3</td><td class=\"merged\" data-label=\"Merged pairs\">0</td>"), std::string::npos) << filter;
+    EXPECT_NE(filter.find("<td class=\"cost\" data-label=\"Cost\">12.3 <span class=\"scale-word\">another colour</span></td><td class=\"merged\" data-label=\"Merged pairs\">0</td>"), std::string::npos) << filter;
     EXPECT_NE(filter.find("<span class=\"code\">4</span>"), std::string::npos) << filter;
 
     const std::string merging = table_row(table, "desaturate-green");
     EXPECT_NE(merging.find("data-viewer=\"protan\">0.0%<"), std::string::npos) << merging;
-    EXPECT_NE(merging.find("<td class=\"cost\" data-label=\"Cost\">0.0</td><td class=\"merged\" data-label=\"Merged pairs\">2</td>"), std::string::npos) << merging;
+    EXPECT_NE(merging.find("<td class=\"cost\" data-label=\"Cost\">0.0 <span class=\"scale-word\">slight</span></td><td class=\"merged\" data-label=\"Merged pairs\">2</td>"), std::string::npos) << merging;
 
     // The reference is last, its cost and merged pairs per viewer.
     const std::string reference = between(table, "data-row=\"daltonization\"", "</tr>");
@@ -267,7 +278,7 @@ TEST(ReportHtml, MarksOneRecommendationPerViewerAndNoneWhenThereIsNone) {
                       std::string::npos)
                 << verdict;
             if (std::string(c.rows[v]) != "none") {
-                EXPECT_NE(verdict.find("(gain +50.0%, cost 1.2)"), std::string::npos) << verdict;
+                EXPECT_NE(verdict.find("(gain +50.0%, cost 1.2 slight)"), std::string::npos) << verdict;
             }
         }
     }
@@ -281,7 +292,26 @@ TEST(ReportHtml, ListsConfusedPairsUpToTwentyAViewer) {
                                                             i == 0 ? std::vector<size_t>{} : std::vector<size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8},
                                                             i == 0));
     }
-    data.score.viewers[1].pairs.push_back(confused_pair(0, {0, 0, 0}, {255, 255, 255}, 99.5, 4.24, {1, 8}, true));
+    // The deutan pair three ways: as given, as seen, and after filter 8,
+    // the recommended one (filter f recolours to f * 16 in red).
+    tintwarden::sim::WeakPair deutan_pair = confused_pair(0, {0, 0, 0}, {255, 255, 255}, 99.5, 4.24, {1, 8}, true);
+    deutan_pair.after.assign(kFilters.size(), {tintwarden::sim::Band::weak, 7.5});
+    deutan_pair.after[8] = {tintwarden::sim::Band::clear, 31.26};
+    data.score.viewers[1].pairs.push_back(deutan_pair);
+    data.score.viewers[1].recommendation = {8, tintwarden::sim::Verdict::recommended, "resolves 100%"};
+    tintwarden::cli::PairSeen seen;
+    seen.seen = {Rgb8{1, 1, 1}, Rgb8{2, 2, 2}};
+    for (size_t f = 0; f < kFilters.size(); ++f) {
+        const auto red = static_cast<uint8_t>(f * 16);
+        data.score.filtered.push_back({Rgb8{red, 0, 0}, Rgb8{red, 255, 255}});
+        seen.after.push_back({Rgb8{red, 1, 1}, Rgb8{red, 2, 2}});
+    }
+    data.pairs_seen[1].push_back(seen);
+    // Protan viewers have no recommendation: their pairs are shown after
+    // the filter that clears the most of them, of equals the higher gain.
+    data.score.viewers[0].pairs[0].after = deutan_pair.after;
+    data.pairs_seen[0].push_back(seen);
+    data.score.viewers[0].filters[5].gain = 0.25;
     const std::string page = render_report(data);
 
     const std::string protan = between(page, "<div data-confused-for=\"protan\">", "</div>\n<div");
@@ -290,12 +320,22 @@ TEST(ReportHtml, ListsConfusedPairsUpToTwentyAViewer) {
     EXPECT_NE(protan.find("<p class=\"more\">and 5 more</p>"), std::string::npos);
     EXPECT_NE(protan.find("#130000"), std::string::npos);  // the twentieth
     EXPECT_EQ(protan.find("#140000"), std::string::npos);  // the twenty-first
-    EXPECT_NE(protan.find("no filter makes it clear; only daltonization (reference) does"), std::string::npos);
+    EXPECT_NE(protan.find("No filter makes it clear; only daltonization (reference) does"), std::string::npos);
+    EXPECT_NE(protan.find("<p class=\"view-title\">After <b>desaturate-green</b>, which clears the most; not recommended</p>"),
+              std::string::npos);
 
     const std::string deutan = between(page, "<div data-confused-for=\"deutan\">", "</div>\n<div");
-    for (const char *part : {"Deutan viewers: 1 pair<", "<code class=\"hex\">#000000</code>", "<code class=\"hex\">#ffffff</code>",
-                             "normal <b>99.5</b>", "simulated <b>4.2</b>", "<span class=\"band\">confused</span>",
-                             "clear after: <span>saturate-red</span>, <span>hue-shift-negative</span>; also daltonization"}) {
+    for (const char *part : {"Deutan viewers: 1 pair<",
+                             "<div class=\"view\" data-view=\"normal\"><p class=\"view-title\">Normal vision</p>",
+                             "<code class=\"hex\">#000000</code>", "<code class=\"hex\">#ffffff</code>", "ΔE <b>99.5</b>",
+                             "<div class=\"view\" data-view=\"viewer\"><p class=\"view-title\">As deutan viewers see it</p>",
+                             "<code class=\"hex\">#010101</code>", "<code class=\"hex\">#020202</code>",
+                             "ΔE <b>4.2</b> <span class=\"band band-confused\">confused</span>",
+                             "<p class=\"view-title\">After <b>hue-shift-negative</b>, recommended</p>",
+                             "<code class=\"hex\">#800101</code>", "<code class=\"hex\">#800202</code>",
+                             "ΔE <b>31.3</b> <span class=\"band band-clear\">clear</span>",
+                             "hue-shift-negative recolours them to <code>#800000</code> and <code>#80ffff</code>.",
+                             "Clear after: <span>saturate-red</span>, <span>hue-shift-negative</span>; also daltonization"}) {
         EXPECT_NE(deutan.find(part), std::string::npos) << part << "\n" << deutan;
     }
     EXPECT_EQ(deutan.find("class=\"more\""), std::string::npos);

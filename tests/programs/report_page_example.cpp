@@ -1,8 +1,11 @@
 // Writes two report pages from real measurements, for the browser check:
 // a small bar chart (PNG pictures) and a list of colours (swatches).  Both
 // inputs carry names that would break a page that did not escape them.
+// Also writes a noisy photo-like image of 6000 x 4000 pixels, for the
+// command to make a page of that must stay under 3 MB.
 //
-//   report_page_example IMAGE_PAGE COLOURS_PAGE
+//   report_page_example IMAGE_PAGE COLOURS_PAGE PHOTO_PNG
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <tintwarden.h>
@@ -17,6 +20,7 @@
 #include <tintwarden/sim/score.h>
 #include <tintwarden/sim/simulation.h>
 
+#include "cli/workers.h"
 #include "text/filter_names.h"
 #include "io/png_file.h"
 #include "io/recolor.h"
@@ -66,6 +70,50 @@ Pixels bar_chart() {
         }
     }
     return pixels;
+}
+
+// Smooth shading in every colour, as in a photo, with noise in each
+// sample as from a sensor: hard for PNG, easy for JPEG.
+void write_photo(const std::string &path) {
+    constexpr uint32_t kWidth = 6000;
+    constexpr uint32_t kHeight = 4000;
+    FILE *file = fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        fail("cannot create " + path);
+    }
+    {
+        tintwarden::cli::RowWriter writer(file, 1, tintwarden::cli::core_count());
+        tintwarden::cli::PngImage image;
+        image.width = kWidth;
+        image.height = kHeight;
+        if (!writer.begin(image)) {
+            fail(std::string("PNG not begun: ") + writer.error());
+        }
+        std::vector<uint8_t> row(size_t{kWidth} * 3);
+        uint32_t noise = 12345;
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                const double u = x / double{kWidth};
+                const double v = y / double{kHeight};
+                const std::array<double, 3> base = {128 + 100 * sin(6.1 * u + 2.3 * v), 128 + 90 * sin(4.3 * v - 3.1 * u + 1),
+                                                    128 + 110 * cos(5.7 * u * v + 2.9 * v)};
+                for (size_t c = 0; c < 3; ++c) {
+                    noise = noise * 1664525U + 1013904223U;
+                    const double sample = base[c] + static_cast<double>(noise >> 27) - 16;
+                    row[x * 3 + c] = static_cast<uint8_t>(std::clamp(sample, 0.0, 255.0));
+                }
+            }
+            if (!writer.write_row(row.data())) {
+                fail(std::string("PNG row not written: ") + writer.error());
+            }
+        }
+        if (!writer.finish({})) {
+            fail(std::string("PNG not finished: ") + writer.error());
+        }
+    }
+    if (fclose(file) != 0) {
+        fail("cannot write " + path);
+    }
 }
 
 std::string encode_png(const Pixels &pixels) {
@@ -159,6 +207,8 @@ ReportData measure(const std::string &name, const Pixels *image, const std::vect
     data.input.severity = settings.severity;
     data.input.distinct = settings.distinct;
     data.input.confused = settings.confused;
+    data.input.weak = settings.weak;
+    data.palette = palette;
 
     using tintwarden::sim::Simulator;
     using tintwarden::sim::Viewer;
@@ -168,7 +218,8 @@ ReportData measure(const std::string &name, const Pixels *image, const std::vect
     const auto picture = [image](std::vector<Rgb8> seen) {
         ReportPicture out;
         if (image != nullptr) {
-            out.png = encode_png({image->width, image->height, std::move(seen)});
+            out.file = encode_png({image->width, image->height, std::move(seen)});
+            out.media_type = "image/png";
         } else {
             out.swatches = std::move(seen);
         }
@@ -215,6 +266,17 @@ ReportData measure(const std::string &name, const Pixels *image, const std::vect
         reference.merged[v] = score.merged;
     }
     data.rows.push_back(std::move(reference));
+    for (size_t v = 0; v < 3; ++v) {
+        const std::vector<tintwarden::sim::WeakPair> &pairs = data.score.viewers[v].pairs;
+        for (size_t p = 0; p < std::min(pairs.size(), tintwarden::cli::kMaxPairsShown); ++p) {
+            tintwarden::cli::PairSeen &seen = data.pairs_seen[v].emplace_back();
+            seen.seen = {simulators[v].simulate(pairs[p].first_color), simulators[v].simulate(pairs[p].second_color)};
+            for (const std::vector<Rgb8> &filtered : data.score.filtered) {
+                seen.after.push_back({simulators[v].simulate(filtered[pairs[p].first]),
+                                      simulators[v].simulate(filtered[pairs[p].second])});
+            }
+        }
+    }
     return data;
 }
 
@@ -249,11 +311,12 @@ std::vector<Rgb8> colour_list() {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        fail("usage: report_page_example IMAGE_PAGE COLOURS_PAGE");
+    if (argc != 4) {
+        fail("usage: report_page_example IMAGE_PAGE COLOURS_PAGE PHOTO_PNG");
     }
     const Pixels chart = bar_chart();
     write_page(argv[1], measure("charts/sales <img src=\"https://example.invalid/x.png\"> & 'q1'.png", &chart, {}));
     write_page(argv[2], measure("palette <script>document.title='x'</script>\xff.txt", nullptr, colour_list()));
+    write_photo(argv[3]);
     return 0;
 }

@@ -182,16 +182,25 @@ TEST(Report, ShowsEveryRowAsEveryViewerSeesIt) {
     }
 }
 
-TEST(Report, ShrinksLargeImagesToAtMost512PixelsASide) {
+TEST(Report, ShrinksLargeImagesToAtMost1024PixelsASide) {
     const TempDir dir;
-    fixture::Image image = fixture::make_image(fixture::kRgb, 16, 1100, 30);
+    // Flat stripes, whose pictures stay PNG.
+    fixture::Image image;
+    image.width = 2100;
+    image.height = 30;
+    for (uint32_t y = 0; y < image.height; ++y) {
+        for (uint32_t x = 0; x < image.width; ++x) {
+            const uint16_t stripe = x / 150 % 2 == 0 ? 255 : 0;
+            image.samples.insert(image.samples.end(), {stripe, 40, static_cast<uint16_t>(255 - stripe)});
+        }
+    }
     ASSERT_TRUE(fixture::write_png(dir.path("wide.png"), image));
     const Outcome run = run_in_process({"report", dir.path("wide.png"), "-o", dir.path("wide.html")});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto cells = grid_cells(fixture::read_file(dir.path("wide.html")));
     const fixture::Image picture = picture_in(cells.at("original")[0], dir);
     // Blocks of 3 x 3.
-    EXPECT_EQ(picture.width, 367U);
+    EXPECT_EQ(picture.width, 700U);
     EXPECT_EQ(picture.height, 10U);
     EXPECT_EQ(picture.bit_depth, 8);
     EXPECT_EQ(picture.color_type, fixture::kRgb);
@@ -252,6 +261,58 @@ TEST(Report, WithoutAnInputShowsTheSampleInTheCurrentFolder) {
     EXPECT_EQ(picture.samples[red], 255);
     EXPECT_EQ(picture.samples[red + 1], 0);
     EXPECT_EQ(picture.samples[red + 2], 0);
+}
+
+// The size of a JPEG file's frame, from its start-of-frame segment.
+std::pair<uint32_t, uint32_t> jpeg_size(std::string_view jpeg) {
+    for (size_t at = 2; at + 9 < jpeg.size();) {
+        const auto byte = [&](size_t i) { return static_cast<uint8_t>(jpeg[at + i]); };
+        if (byte(1) == 0xC0) {
+            return {uint32_t{byte(7)} << 8 | byte(8), uint32_t{byte(5)} << 8 | byte(6)};
+        }
+        at += 2 + (size_t{byte(2)} << 8 | byte(3));
+    }
+    return {0, 0};
+}
+
+TEST(Report, KeepsThePageOfANoisyPhotoUnder3MegabytesWithJpegPictures) {
+    const TempDir dir;
+    // 6000 x 4000 pixels of smooth shading and sensor-like noise: at full
+    // quality its 40 pictures would take over 40 MB as PNG.
+    fixture::Image image;
+    image.width = 6000;
+    image.height = 4000;
+    image.color_type = fixture::kRgb;
+    image.samples.resize(size_t{image.width} * image.height * 3);
+    uint32_t noise = 1;
+    for (uint32_t y = 0; y < image.height; ++y) {
+        for (uint32_t x = 0; x < image.width; ++x) {
+            for (uint32_t c = 0; c < 3; ++c) {
+                noise = noise * 1664525U + 1013904223U;
+                const uint32_t shade = (x * (c + 1) / 47 + y * (3 - c) / 31) % 192;
+                image.samples[(size_t{y} * image.width + x) * 3 + c] = static_cast<uint16_t>(shade + (noise >> 26));
+            }
+        }
+    }
+    ASSERT_TRUE(fixture::write_png(dir.path("photo.png"), image));
+    const Outcome run = run_in_process({"report", dir.path("photo.png"), "-o", dir.path("photo.html")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string page = fixture::read_file(dir.path("photo.html"));
+    EXPECT_LT(page.size(), 3'000'000U);
+    EXPECT_EQ(page.find("data:image/png"), std::string::npos);
+    const std::string prefix = "src=\"data:image/jpeg;base64,";
+    size_t pictures = 0;
+    for (size_t at = page.find(prefix); at != std::string::npos; at = page.find(prefix, at + 1)) {
+        const size_t data = at + prefix.size();
+        const std::string jpeg = base64_decoded(std::string_view(page).substr(data, page.find('"', data) - data));
+        const auto [width, height] = jpeg_size(jpeg);
+        // Blocks of 6 x 6, or smaller still to fit the page.
+        EXPECT_LE(width, 1000U);
+        EXPECT_GE(width, 128U);
+        EXPECT_EQ(height, (width * 2 + 2) / 3);
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 40U);
 }
 
 TEST(Report, WritesThePageWholeOrNotAtAll) {

@@ -9,6 +9,7 @@
 
 #include "report/base64.h"
 #include "report/style.h"
+#include "text/cost_scale.h"
 #include "text/filter_names.h"
 #include "text/format.h"
 #include "text/utf8.h"
@@ -18,8 +19,6 @@ namespace tintwarden::cli {
 namespace {
 
 constexpr size_t kViewerCount = 3;
-// Past this many, a viewer's confused pairs are only counted.
-constexpr size_t kMaxPairsShown = 20;
 // Images narrower than this are drawn larger than they are, so their pixels
 // are kept sharp rather than blurred.
 constexpr uint32_t kPixelatedBelow = 320;
@@ -125,6 +124,31 @@ std::string plural(size_t n, std::string_view one, std::string_view many) {
     return count(n) + " " + std::string(n == 1 ? one : many);
 }
 
+// A cost and what it looks like: "4.1 noticeable".
+std::string cost_text(double cost) { return decimal(cost) + " " + std::string(cost_word(cost)); }
+
+// A share of the pixels as a percentage: 12.3%, 0.25%, never in powers of
+// ten.
+std::string share_percent(double share) {
+    const double percent = share * 100;
+    if (percent > 0 && percent < 0.01) {
+        return "< 0.01%";
+    }
+    return formatted(percent >= 1 ? "%.1f%%" : "%.2f%%", percent);
+}
+
+// Black or white, whichever is easier to read on color.
+std::string_view text_on(sim::Rgb8 color) {
+    const auto linear = [](uint8_t value) {
+        const double v = value / 255.0;
+        return v <= 0.04045 ? v / 12.92 : pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double luminance = 0.2126 * linear(color.r) + 0.7152 * linear(color.g) + 0.0722 * linear(color.b);
+    // Contrast with black, (L + 0.05) / 0.05, against contrast with white,
+    // 1.05 / (L + 0.05).
+    return (luminance + 0.05) * (luminance + 0.05) >= 0.05 * 1.05 ? "#000000" : "#ffffff";
+}
+
 // What the page needs from the data, worked out once: which filter is
 // recommended for whom, and each filter's code.
 struct Layout {
@@ -200,6 +224,9 @@ void write_header(Page &page, const ReportData &data) {
     write_fact(page, "Severity", plain(input.severity));
     write_fact(page, "Distinct", "ΔE2000 ≥ " + plain(input.distinct) + " in normal vision");
     write_fact(page, "Confused", "ΔE2000 < " + plain(input.confused) + " as simulated");
+    write_fact(page, "Weak", "ΔE2000 < " + plain(input.weak) + " as simulated");
+    write_fact(page, "Colours scored", input.is_image ? plural(data.palette.size(), "significant colour", "significant colours")
+                                                      : plural(data.palette.size(), "colour", "colours"));
     write_fact(page, "Distinct pairs", count(data.score.distinct_pairs));
     page.raw("</dl>\n</header>\n<main>\n");
 }
@@ -217,11 +244,12 @@ void write_verdicts(Page &page, const ReportData &data, const Layout &layout) {
         }
         const size_t f = *layout.recommended[v];
         page.raw("<strong>").text(data.filter_names[f]).raw("</strong>");
+        if (!viewer.recommendation.reason.empty()) {
+            page.raw(" — ").text(viewer.recommendation.reason);
+        }
         if (viewer.recommendation.filter == f) {
             const sim::FilterScore &score = viewer.filters[f];
-            page.raw(" (gain ").text(gain_percent(score.gain)).raw(", cost ").text(decimal(score.cost)).raw(")");
-        } else {
-            page.raw(": ").text(viewer.recommendation.reason);
+            page.raw(" (gain ").text(gain_percent(score.gain)).raw(", cost ").text(cost_text(score.cost)).raw(")");
         }
         page.raw("</li>\n");
     }
@@ -248,6 +276,23 @@ void write_gain_cell(Page &page, const sim::FilterScore &score, size_t v,
     }
 }
 
+// The legend of the cost words: each step, the ΔE2000 it starts at and
+// what a difference that size looks like.
+void write_cost_scale(Page &page) {
+    page.raw("<figure class=\"cost-scale\" aria-labelledby=\"cost-scale-title\">\n"
+             "<figcaption id=\"cost-scale-title\">How far a colour moves, in CIEDE2000 (ΔE)</figcaption>\n<ol>");
+    for (size_t i = 0; i < kCostScale.size(); ++i) {
+        const CostStep &step = kCostScale[i];
+        const std::string range = i + 1 < kCostScale.size()
+                                      ? plain(step.from) + "–" + plain(kCostScale[i + 1].from)
+                                      : plain(step.from) + " and more";
+        page.raw("<li data-from=\"").text(plain(step.from)).raw("\"><b>").text(step.word).raw("</b><span>ΔE ")
+            .text(range)
+            .raw("</span><span>").text(step.meaning).raw("</span></li>");
+    }
+    page.raw("</ol>\n</figure>\n");
+}
+
 void write_scores(Page &page, const ReportData &data, const Layout &layout) {
     page.raw("<section id=\"scores\">\n<h2>Scores</h2>\n");
     write_verdicts(page, data, layout);
@@ -272,7 +317,9 @@ void write_scores(Page &page, const ReportData &data, const Layout &layout) {
         }
         // A filter's cost and merged pairs do not depend on the viewer.
         const sim::FilterScore &score = viewers[0].filters[f];
-        page.raw("<td class=\"cost\" data-label=\"Cost\">").text(decimal(score.cost)).raw("</td><td class=\"merged\" data-label=\"Merged pairs\">")
+        page.raw("<td class=\"cost\" data-label=\"Cost\">").text(decimal(score.cost)).raw(" <span class=\"scale-word\">")
+            .text(cost_word(score.cost))
+            .raw("</span></td><td class=\"merged\" data-label=\"Merged pairs\">")
             .text(count(score.merged))
             .raw("</td></tr>\n");
     }
@@ -302,15 +349,16 @@ void write_scores(Page &page, const ReportData &data, const Layout &layout) {
              "filter makes clear, pairs it makes worse counting against it; below zero when it does more harm "
              "than good. “—” when nothing is confused or weak.</dd>\n"
              "<dt>Cost</dt><dd>How far the filter moves the colours for normal vision: the mean CIEDE2000 "
-             "difference between each colour and its filtered colour. About 2 is just noticeable side by side, "
-             "10 clearly another colour, 25 and more another hue.</dd>\n"
+             "difference between each colour and its filtered colour, on the scale below.</dd>\n"
              "<dt>Merged pairs</dt><dd>Pairs of distinct colours that normal vision confuses after the "
              "filter. A filter that merges any is never recommended.</dd>\n"
              "<dt>")
         .raw(kMark)
         .raw("</dt><dd>For each viewer, of the filters that merge nothing, make no pair worse and keep a gain "
              "of at least the minimum at the severity asked and at 0.6, the lowest cost per pair improved; "
-             "<code>none</code>, with the reason, when no filter qualifies.</dd>\n</dl>\n</section>\n");
+             "<code>none</code>, with the reason, when no filter qualifies.</dd>\n</dl>\n");
+    write_cost_scale(page);
+    page.raw("</section>\n");
 }
 
 void write_swatches(Page &page, const std::vector<sim::Rgb8> &colors, std::string_view label) {
@@ -333,14 +381,14 @@ void write_caption(Page &page, const ReportRow &row, size_t column, bool recomme
         if (row.cost[v]) {
             gain = gain_percent(row.gain[v]);
         }
-        cost = row.cost[v] ? decimal(*row.cost[v]) : "";
+        cost = row.cost[v] ? cost_text(*row.cost[v]) : "";
         merged = row.merged[v].value_or(0);
     } else {
         // Normal vision sees every viewer's cost, shown when they agree.
-        cost = row.cost[0] ? decimal(*row.cost[0]) : "";
+        cost = row.cost[0] ? cost_text(*row.cost[0]) : "";
         merged = row.merged[0].value_or(0);
         for (size_t v = 1; v < kViewerCount; ++v) {
-            if (!row.cost[v] || decimal(*row.cost[v]) != cost) {
+            if (!row.cost[v] || cost_text(*row.cost[v]) != cost) {
                 cost.clear();
             }
             if (row.merged[v].value_or(0) != merged) {
@@ -383,7 +431,7 @@ void write_grid(Page &page, const ReportData &data, const Layout &layout) {
     page.raw("<section id=\"pictures\">\n<h2>What each viewer sees</h2>\n"
              "<p class=\"lead\">Each row is the input through one filter; each column, the result as seen with "
              "normal vision and as simulated for each viewer. Under each picture: the gain for that viewer and "
-             "the cost.</p>\n<div class=\"scroll\">\n<table class=\"grid\">\n<thead>\n<tr><th scope=\"col\">Filter</th>");
+             "the cost. Select a picture to see it full size.</p>\n<div class=\"scroll\">\n<table class=\"grid\">\n<thead>\n<tr><th scope=\"col\">Filter</th>");
     for (size_t c = 0; c < kReportColumns; ++c) {
         page.raw("<th scope=\"col\" data-viewer=\"").raw(kColumnKeys[c]).raw("\">").text(kColumnTitles[c]);
         if (c > 0) {
@@ -419,16 +467,26 @@ void write_grid(Page &page, const ReportData &data, const Layout &layout) {
             if (recommended) {
                 page.raw(" class=\"rec\" data-recommended-for=\"").raw(kColumnKeys[c]).raw("\"");
             }
-            page.raw("><figure><span class=\"viewer-label\">").text(kColumnTitles[c]).raw("</span>");
+            const std::string cell_id = "cell-" + count(r) + "-" + count(c);
+            const std::string figure_id = "picture-" + count(r) + "-" + count(c);
             const ReportPicture &picture = row.pictures[c];
             const std::string label = row.name + ", " + std::string(c == 0 ? "normal vision" : kColumnKeys[c]);
-            if (!picture.png.empty()) {
-                page.raw("<img").raw(pixelated ? " class=\"pixelated\"" : "").raw(" alt=\"").text(label)
-                    .raw("\" src=\"data:image/png;base64,")
-                    .base64(picture.png)
-                    .raw("\">");
-            } else {
+            page.raw(" id=\"").raw(cell_id).raw("\"><figure");
+            if (picture.file.empty()) {
+                page.raw("><span class=\"viewer-label\">").text(kColumnTitles[c]).raw("</span>");
                 write_swatches(page, picture.swatches, label);
+            } else {
+                // The link opens the figure full size (figure:target in the
+                // style sheet); the close link goes back to its cell.
+                page.raw(" id=\"").raw(figure_id).raw("\"><span class=\"viewer-label\">").text(kColumnTitles[c])
+                    .raw("</span><p class=\"full-title\">").text(row.name).raw(" · ").text(kColumnTitles[c])
+                    .raw(" <a class=\"close\" href=\"#").raw(cell_id).raw("\">Close</a></p><a class=\"open\" href=\"#")
+                    .raw(figure_id).raw("\" title=\"Open full size\"><img")
+                    .raw(pixelated ? " class=\"pixelated\"" : "")
+                    .raw(" alt=\"").text(label)
+                    .raw("\" src=\"data:").raw(picture.media_type).raw(";base64,")
+                    .base64(picture.file)
+                    .raw("\"></a>");
             }
             write_caption(page, row, c, recommended);
             page.raw("</figure></td>");
@@ -438,41 +496,119 @@ void write_grid(Page &page, const ReportData &data, const Layout &layout) {
     page.raw("</tbody>\n</table>\n</div>\n</section>\n");
 }
 
-void write_pair(Page &page, const sim::WeakPair &pair, size_t rank, const ReportData &data,
-                const std::string &reference_name) {
-    page.raw("<li class=\"pair\"><div class=\"colours\">");
-    for (const sim::Rgb8 color : {pair.first_color, pair.second_color}) {
+// Two colours side by side, each with its hex value.
+void write_two(Page &page, const std::array<sim::Rgb8, 2> &colors) {
+    page.raw("<div class=\"two\">");
+    for (const sim::Rgb8 color : colors) {
         const std::string code = hex(color);
-        page.raw("<div class=\"colour\"><span title=\"").text(code).raw("\" style=\"background-color:").text(code)
+        page.raw("<div class=\"colour\"><span class=\"swatch\" style=\"background-color:").text(code)
             .raw("\"></span><code class=\"hex\">").text(code).raw("</code></div>");
     }
-    page.raw("</div><div class=\"details\"><div class=\"numbers\"><span class=\"rank\">").text(count(rank))
-        .raw(".</span><span>ΔE normal <b>").text(decimal(pair.normal_delta_e))
-        .raw("</b></span><span>simulated <b>").text(decimal(pair.simulated_delta_e))
-        .raw("</b></span><span class=\"band\">").text(sim::name(pair.band))
-        .raw("</span></div><div class=\"filters\">");
+    page.raw("</div>");
+}
+
+// One of a pair's three views: its title, the colours, their ΔE and band.
+void write_view(Page &page, std::string_view kind, std::string_view title, const std::array<sim::Rgb8, 2> &colors,
+                double delta_e, std::optional<sim::Band> band) {
+    page.raw("<div class=\"view\" data-view=\"").raw(kind).raw("\"><p class=\"view-title\">").raw(title).raw("</p>");
+    write_two(page, colors);
+    page.raw("<p class=\"measure\">ΔE <b>").text(decimal(delta_e)).raw("</b>");
+    if (band) {
+        page.raw(" <span class=\"band band-").raw(sim::name(*band)).raw("\">").text(sim::name(*band)).raw("</span>");
+    }
+    page.raw("</p></div>");
+}
+
+// The filter a viewer's pairs are shown after: the recommended one, else
+// the one that makes the most of them clear (of equals, the higher gain,
+// then the first); none without filters.
+struct ShownFilter {
+    size_t filter = 0;
+    bool recommended = false;
+};
+
+std::optional<ShownFilter> filter_shown(const ReportData &data, const Layout &layout, size_t v) {
+    const sim::ViewerScore &viewer = data.score.viewers[v];
+    const size_t filters = std::min(layout.filters, data.score.filtered.size());
+    const std::optional<size_t> chosen = viewer.recommendation.filter;
+    if (chosen && *chosen < filters) {
+        return ShownFilter{*chosen, true};
+    }
+    std::vector<size_t> resolved(filters, 0);
+    for (const sim::WeakPair &pair : viewer.pairs) {
+        for (const size_t f : pair.resolved_by) {
+            if (f < filters) {
+                ++resolved[f];
+            }
+        }
+    }
+    std::optional<size_t> best;
+    // Filter 0 leaves the colours as they are.
+    for (size_t f = 1; f < filters; ++f) {
+        const double gain = viewer.filters[f].gain.value_or(-HUGE_VAL);
+        if (!best || resolved[f] > resolved[*best] ||
+            (resolved[f] == resolved[*best] && gain > viewer.filters[*best].gain.value_or(-HUGE_VAL))) {
+            best = f;
+        }
+    }
+    return best ? std::optional(ShownFilter{*best, false}) : std::nullopt;
+}
+
+void write_pair(Page &page, const ReportData &data, size_t v, size_t i, std::optional<ShownFilter> shown,
+                const std::string &reference_name) {
+    const sim::WeakPair &pair = data.score.viewers[v].pairs[i];
+    page.raw("<li class=\"pair\"><p class=\"pair-head\"><span class=\"rank\">").text(count(i + 1))
+        .raw(".</span> <span class=\"band band-").raw(sim::name(pair.band)).raw("\">").text(sim::name(pair.band))
+        .raw("</span> for ").text(kColumnKeys[v + 1]).raw(" viewers</p><div class=\"views\">");
+    write_view(page, "normal", "Normal vision", {pair.first_color, pair.second_color}, pair.normal_delta_e, std::nullopt);
+    const bool seen = i < data.pairs_seen[v].size();
+    if (seen) {
+        const PairSeen &views = data.pairs_seen[v][i];
+        write_view(page, "viewer", "As " + std::string(kColumnKeys[v + 1]) + " viewers see it", views.seen,
+                   pair.simulated_delta_e, pair.band);
+        if (shown && shown->filter < views.after.size() && shown->filter < pair.after.size()) {
+            Page title;
+            title.raw("After <b>").text(data.filter_names[shown->filter]).raw("</b>")
+                .raw(shown->recommended ? ", recommended" : ", which clears the most; not recommended");
+            const sim::PairAfter &after = pair.after[shown->filter];
+            write_view(page, "after", title.take(), views.after[shown->filter], after.simulated_delta_e, after.band);
+        }
+    }
+    page.raw("</div><p class=\"filters\">");
+    if (seen && shown && shown->filter < data.score.filtered.size()) {
+        const std::vector<sim::Rgb8> &filtered = data.score.filtered[shown->filter];
+        if (pair.first < filtered.size() && pair.second < filtered.size()) {
+            page.raw("<span class=\"recoloured\">").text(data.filter_names[shown->filter]).raw(" recolours them to <code>")
+                .text(hex(filtered[pair.first])).raw("</code> and <code>").text(hex(filtered[pair.second]))
+                .raw("</code>.</span> ");
+        }
+    }
     const bool by_daltonization = pair.after_daltonization.band == sim::Band::clear;
     if (pair.resolved_by.empty()) {
-        page.raw("no filter makes it clear");
+        page.raw("No filter makes it clear");
         if (by_daltonization) {
             page.raw("; only ").text(reference_name).raw(" (reference) does");
         }
     } else {
-        page.raw("clear after: ");
-        for (size_t i = 0; i < pair.resolved_by.size(); ++i) {
-            page.raw(i > 0 ? ", <span>" : "<span>").text(data.filter_names[pair.resolved_by[i]]).raw("</span>");
+        page.raw("Clear after: ");
+        for (size_t f = 0; f < pair.resolved_by.size(); ++f) {
+            page.raw(f > 0 ? ", <span>" : "<span>").text(data.filter_names[pair.resolved_by[f]]).raw("</span>");
         }
     }
     if (!pair.resolved_by.empty() && by_daltonization) {
         page.raw("; also ").text(reference_name).raw(" (reference)");
     }
-    page.raw("</div></div></li>\n");
+    page.raw(".</p></li>\n");
 }
 
 void write_confused(Page &page, const ReportData &data, const Layout &layout) {
-    page.raw("<section id=\"confused\">\n<h2>Confused and weak pairs</h2>\n<p class=\"lead\">Pairs of colours "
-             "that normal vision tells apart and each viewer finds confused or weak: the confused first, then "
-             "the weak, the closest as simulated first.</p>\n");
+    page.raw("<section id=\"confused\">\n<h2>Confused and weak pairs</h2>\n<p class=\"lead\">Pairs that normal "
+             "vision tells apart and a viewer finds confused (ΔE below ")
+        .text(plain(data.input.confused))
+        .raw(") or weak (below ")
+        .text(plain(data.input.weak))
+        .raw("), the worst first: as normal vision sees them, as the viewer sees them, and as the viewer sees "
+             "them after the recommended filter or, with none recommended, the filter that clears the most.</p>\n");
     for (size_t v = 0; v < kViewerCount; ++v) {
         const std::vector<sim::WeakPair> &pairs = data.score.viewers[v].pairs;
         page.raw("<div data-confused-for=\"").raw(kColumnKeys[v + 1]).raw("\">\n<h3>")
@@ -484,15 +620,67 @@ void write_confused(Page &page, const ReportData &data, const Layout &layout) {
             page.raw("<p class=\"none-confused\">No pair is confused or weak.</p>\n</div>\n");
             continue;
         }
+        const std::optional<ShownFilter> shown = filter_shown(data, layout, v);
         page.raw("<ol class=\"pairs\">\n");
-        const size_t shown = std::min(pairs.size(), kMaxPairsShown);
-        for (size_t i = 0; i < shown; ++i) {
-            write_pair(page, pairs[i], i + 1, data, layout.reference_name);
+        const size_t listed = std::min(pairs.size(), kMaxPairsShown);
+        for (size_t i = 0; i < listed; ++i) {
+            write_pair(page, data, v, i, shown, layout.reference_name);
         }
         page.raw("</ol>\n");
-        if (shown < pairs.size()) {
-            page.raw("<p class=\"more\">and ").text(count(pairs.size() - shown)).raw(" more</p>\n");
+        if (listed < pairs.size()) {
+            page.raw("<p class=\"more\">and ").text(count(pairs.size() - listed)).raw(" more</p>\n");
         }
+        page.raw("</div>\n");
+    }
+    page.raw("</section>\n");
+}
+
+// One palette: a chip for each colour, its hex value (and share) written on
+// it in black or white, whichever reads better.
+void write_chips(Page &page, const std::vector<sim::Rgb8> &colors, const std::vector<sim::PaletteColor> *shares) {
+    page.raw("<ol class=\"chips\">");
+    for (size_t i = 0; i < colors.size(); ++i) {
+        const std::string code = hex(colors[i]);
+        page.raw("<li style=\"background-color:").text(code).raw(";color:").raw(text_on(colors[i])).raw("\"><code>")
+            .text(code).raw("</code>");
+        if (shares != nullptr && i < shares->size() && (*shares)[i].share) {
+            page.raw("<span class=\"share\">").text(share_percent(*(*shares)[i].share)).raw("</span>");
+        }
+        page.raw("</li>");
+    }
+    page.raw("</ol>");
+}
+
+void write_palettes(Page &page, const ReportData &data, const Layout &layout) {
+    std::vector<sim::Rgb8> original;
+    for (const sim::PaletteColor &entry : data.palette) {
+        original.push_back(entry.color);
+    }
+    page.raw("<section id=\"palettes\">\n<h2>The colours, and what each filter makes of them</h2>\n<p class=\"lead\">");
+    if (data.input.is_image) {
+        page.raw("The image&#39;s significant colours, each with its share of the pixels, the most first; then "
+                 "each filter&#39;s recoloured palette, colour for colour, as normal vision sees it.");
+    } else {
+        page.raw("The colours as listed; then each filter&#39;s recoloured palette, colour for colour, as "
+                 "normal vision sees it.");
+    }
+    page.raw("</p>\n<div class=\"palette\" data-palette=\"original\"><h3>original <span class=\"note\">")
+        .text(plural(original.size(), "colour", "colours"))
+        .raw("</span></h3>");
+    write_chips(page, original, &data.palette);
+    page.raw("</div>\n");
+    const auto &scores = data.score.viewers[0].filters;
+    for (size_t f = 1; f < std::min(layout.filters, data.score.filtered.size()); ++f) {
+        page.raw("<div class=\"palette\" data-palette=\"").text(data.filter_names[f]).raw("\"><h3>");
+        if (layout.codes[f]) {
+            page.raw("<span class=\"code\">").text(count(*layout.codes[f])).raw("</span>");
+        }
+        page.text(data.filter_names[f]);
+        if (f < scores.size()) {
+            page.raw(" <span class=\"note\">cost ").text(cost_text(scores[f].cost)).raw("</span>");
+        }
+        page.raw("</h3>");
+        write_chips(page, data.score.filtered[f], nullptr);
         page.raw("</div>\n");
     }
     page.raw("</section>\n");
@@ -506,8 +694,9 @@ std::string render_report(const ReportData &data) {
     write_head(page, data);
     write_header(page, data);
     write_scores(page, data, layout);
-    write_grid(page, data, layout);
     write_confused(page, data, layout);
+    write_grid(page, data, layout);
+    write_palettes(page, data, layout);
     page.raw("</main>\n<footer>Made by tintwarden " TINTWARDEN_VERSION_STRING ". Viewers simulated with the ")
         .text(data.input.model)
         .raw(" model at severity ")

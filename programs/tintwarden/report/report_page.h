@@ -9,9 +9,11 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <tintwarden/sim/color.h>
+#include <tintwarden/sim/palette.h>
 #include <tintwarden/sim/score.h>
 
 namespace tintwarden::cli {
@@ -19,11 +21,21 @@ namespace tintwarden::cli {
 // Normal vision, then the three simulated viewer types in sim::Viewer order.
 inline constexpr size_t kReportColumns = 4;
 
-// One picture of the grid: for an image, a PNG file's bytes (embedded as a
-// data URI); for a colour list, the colours as a strip of swatches.
+// One picture of the grid: for an image, a PNG or JPEG file's bytes
+// (embedded as a data URI); for a colour list, the colours as a strip of
+// swatches.
 struct ReportPicture {
-    std::string png;
+    std::string file;
+    // "image/png" or "image/jpeg", with a file.
+    std::string_view media_type;
     std::vector<sim::Rgb8> swatches;
+};
+
+// A confused or weak pair as its viewer sees it: the two colours as
+// simulated, and as simulated after each filter (in the score's order).
+struct PairSeen {
+    std::array<sim::Rgb8, 2> seen;
+    std::vector<std::array<sim::Rgb8, 2>> after;
 };
 
 // One row of the grid: the original, a filter or the daltonization
@@ -54,6 +66,7 @@ struct ReportInput {
     double severity = 1.0;
     double distinct = 10.0;
     double confused = 5.0;
+    double weak = 10.0;
 };
 
 struct ReportData {
@@ -65,7 +78,15 @@ struct ReportData {
     // confused pairs; filter_names[i] names score.viewers[v].filters[i].
     sim::Score score;
     std::vector<std::string> filter_names;
+    // The colours scored, as score.filtered has them after each filter.
+    std::vector<sim::PaletteColor> palette;
+    // For each viewer, its first pairs (up to kMaxPairsShown of
+    // score.viewers[v].pairs) as it sees them.
+    std::array<std::vector<PairSeen>, 3> pairs_seen;
 };
+
+// Past this many, a viewer's confused and weak pairs are only counted.
+inline constexpr size_t kMaxPairsShown = 20;
 
 // The whole page, UTF-8.
 std::string render_report(const ReportData &data);

@@ -20,7 +20,7 @@
 namespace tintwarden::cli {
 
 // The report's pictures are at most this many pixels on a side.
-inline constexpr uint32_t kPictureSide = 512;
+inline constexpr uint32_t kPictureSide = 1024;
 
 // The name the report gives its default input, the built-in sample.
 inline constexpr std::string_view kSampleName = "sample";

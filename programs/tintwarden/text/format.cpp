@@ -7,6 +7,8 @@
 #include <array>
 #include <charconv>
 
+#include "text/cost_scale.h"
+
 namespace tintwarden::cli {
 
 std::string formatted(const char *pattern, double value) {
@@ -56,12 +58,7 @@ std::string share_text(double share) {
 
 std::string cost_text(double cost) {
     const std::string figure = two_decimals(cost);
-    const char *seen = figure == "0.00" ? "none"
-                       : cost < 2       ? "slight"
-                       : cost < 10      ? "noticeable"
-                       : cost < 25      ? "another colour"
-                                        : "another hue";
-    return figure + " " + seen;
+    return figure + " " + (figure == "0.00" ? std::string("none") : std::string(cost_word(cost)));
 }
 
 std::string hex(sim::Rgb8 color) {
