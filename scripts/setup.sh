@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing tintwarden needs and this machine
 # lacks: the compiler and CMake, libpng and Little CMS for the command,
-# GoogleTest for the tests, groff for the manual page checks, and Chromium,
+# GoogleTest for the tests, groff for the manual page checks, pybind11,
+# numpy, pytest, dask and distributed (with Pillow and matplotlib for the
+# tests, colorspacious for the benchmark) for the Python package, and Chromium,
 # Node.js and the npm packages of tests/browser for the report page's test in
 # a browser.  Does nothing when everything is there; otherwise runs apt-get,
 # through sudo unless root, and npm ci.
@@ -23,6 +25,14 @@ need libpng-dev /usr/include/png.h
 need liblcms2-dev /usr/include/lcms2.h
 need libgtest-dev /usr/include/gtest/gtest.h
 need groff groff
+need pybind11-dev /usr/include/pybind11/pybind11.h
+for module in numpy pytest dask distributed PIL matplotlib colorspacious; do
+    /usr/bin/python3 -c "import $module" 2>/dev/null || case $module in
+        PIL) missing+=(python3-pil) ;;
+        *) missing+=("python3-$module") ;;
+    esac
+done
+/usr/bin/python3 -c "import pybind11" 2>/dev/null || missing+=(python3-pybind11)
 need chromium chromium
 need nodejs node
 need npm npm

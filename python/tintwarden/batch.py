@@ -5,8 +5,10 @@ same reading, recolouring and writing as ``tintwarden image`` and
 ``tintwarden simulate``).  Every input gets a FileResult, in the order
 given: the file written, or the command's message saying why not.  A task
 whose worker dies is run again on another worker by the scheduler, and one
-that raises is retried; an output is written whole or not at all, so a
-killed worker leaves no partial file.
+that raises is retried.  An output is written whole or not at all: the
+command writes a temporary file beside it (.NAME.XXXXXX) and renames it
+into place, and the temporary file of a worker killed meanwhile is removed
+once the batch is done.
 
     >>> from tintwarden import batch
     >>> results = batch.recolor(paths, "desaturate-red", "out/")
@@ -15,6 +17,7 @@ killed worker leaves no partial file.
 
 from __future__ import annotations
 
+import glob
 import os
 from collections.abc import Iterable
 from dataclasses import dataclass
@@ -123,7 +126,12 @@ def _run_batch(
     ]
     with _client(scheduler, workers) as client:
         futures = client.map(_run_command, argument_lists, outputs, retries=retries, pure=False)
-        return [_result(source, future) for source, future in zip(inputs, futures)]
+        results = [_result(source, future) for source, future in zip(inputs, futures)]
+    for target in outputs:
+        folder, name = os.path.split(target)
+        for leftover in glob.glob(os.path.join(glob.escape(folder), f".{glob.escape(name)}.{'[!.]' * 6}")):
+            os.remove(leftover)
+    return results
 
 
 def _result(source: str, future: Any) -> FileResult:
