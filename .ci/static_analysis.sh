@@ -12,6 +12,10 @@ clang-tidy --quiet -p build/release --extra-arg=-Wno-unknown-warning-option \
     src/*.cpp src/x86/*.cpp sim/src/*.cpp programs/tintwarden/*.cpp tests/programs/*.cpp tests/sim/*.cpp \
     tests/fuzz/*.cpp \
     tests/literal_reference.cpp
+# The Python module: pybind11_add_module passes g++'s LTO flags, which
+# clang refuses.
+clang-tidy --quiet -p build/release --extra-arg=-Wno-unknown-warning-option \
+    --extra-arg=-Wno-ignored-optimization-argument python/src/*.cpp
 clang-tidy --quiet -p build/bench bench/*.cpp
 cppcheck_options=(--enable=warning,style,performance,portability --std=c++20 --language=c++ --error-exitcode=1
     --inline-suppr --quiet --suppress=missingIncludeSystem -I include -I src -I sim/include -I programs/tintwarden)

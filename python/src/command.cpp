@@ -95,6 +95,7 @@ std::vector<std::string> split_color_words(std::string_view line) {
 
 std::vector<std::tuple<uint32_t, std::string, std::string>> filter_names() {
     std::vector<std::tuple<uint32_t, std::string, std::string>> names;
+    names.reserve(cli::kFilterNames.size());
     for (const cli::FilterName &entry : cli::kFilterNames) {
         names.emplace_back(entry.code, entry.name, entry.summary);
     }
