@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building and testing tintwarden needs and this machine
-# lacks: the compiler and CMake, libpng and Little CMS for the command,
-# GoogleTest for the tests, groff for the manual page checks, pybind11,
-# numpy, pytest, dask and distributed (with Pillow and matplotlib for the
-# tests, colorspacious for the benchmark) for the Python package, and Chromium,
+# lacks: the compiler, CMake and Ninja, libpng and Little CMS for the command,
+# GoogleTest for the tests, groff for the manual page checks, webcolors as a
+# second source of the CSS colour names, pybind11, numpy, pytest, dask and
+# distributed (with Pillow and matplotlib for the tests, colorspacious for the
+# benchmark) for the Python package, and Chromium,
 # Node.js and the npm packages of tests/browser for the report page's test in
 # a browser.  Does nothing when everything is there; otherwise runs apt-get,
 # through sudo unless root, and npm ci.
@@ -18,6 +19,7 @@ need() {  # package, then a command or file whose absence means it is missing
     esac
 }
 need cmake cmake
+need ninja-build ninja
 need g++ g++
 need make make
 need pkg-config pkg-config
@@ -33,6 +35,7 @@ for module in numpy pytest dask distributed PIL matplotlib colorspacious; do
     esac
 done
 /usr/bin/python3 -c "import pybind11" 2>/dev/null || missing+=(python3-pybind11)
+need python3-webcolors /usr/lib/python3/dist-packages/webcolors.py
 need chromium chromium
 need nodejs node
 need npm npm

@@ -3,8 +3,7 @@
 // inside a chunk reaches libpng's parsing instead of stopping at the CRC
 // check (the command's tests cover damaged CRCs).  For both chunk policies
 // the file is then
-// - decoded by PngReader, row by row or, interlaced, all at once, with a
-//   limit of 1 << 16 pixels, and
+// - decoded by PngReader, row by row, with a limit of 1 << 16 pixels, and
 // - recoloured by the image command in-process, standard input and output
 //   in memory: keeping the safe chunks at full strength with a filter
 //   chosen from the input, keeping only the colour chunks at strength 0.
@@ -122,17 +121,13 @@ bool read_pixels(PngReader &reader, Decoded &decoded) {
     const PngImage &image = reader.image();
     expect(uint64_t{image.width} * image.height <= kMaxPixels, "PngReader passed an image above max_pixels");
     decoded.row_bytes = reader.row_bytes();
-    decoded.pixels.assign(decoded.row_bytes * image.height, 0);
-    std::vector<uint8_t *> rows(image.height);
-    for (size_t y = 0; y < rows.size(); ++y) {
-        rows[y] = decoded.pixels.data() + y * decoded.row_bytes;
-    }
-    if (image.interlaced) {
-        if (!reader.read_image(rows)) {
+    decoded.pixels.reserve(decoded.row_bytes * image.height);
+    for (uint32_t y = 0; y < image.height; ++y) {
+        const uint8_t *row = reader.next_row();
+        if (row == nullptr) {
             return false;
         }
-    } else if (!std::ranges::all_of(rows, [&reader](uint8_t *row) { return reader.read_row(row); })) {
-        return false;
+        decoded.pixels.insert(decoded.pixels.end(), row, row + decoded.row_bytes);
     }
     if (!reader.read_end()) {
         return false;

@@ -1,7 +1,11 @@
 // tintwarden color in-process: every way to write a colour, good and bad,
-// from arguments and from palettes on standard input, and what it prints.
+// from arguments and from palettes on standard input, and what it prints;
+// and a hint when it waits for a terminal.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
+#include "cli/dispatch.h"
 #include "runner.h"
 
 namespace {
@@ -41,14 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "300,300,280\t300,300,280\tunchanged\n65535,0,0\t65535,0,0\tunchanged\n0,0,0\t#000000\tunchanged\n",
                   "", 0},
         ColorCase{"not_colours",
-                  {"0", "#ff80", "#ff800g", "255,128", "65536,0,0", "orange", "rgb(1,2)", "1234567", "#fff"},
+                  {"0", "#ff80", "#ff800g", "255,128", "65536,0,0", "orangey", "rgb(1,2)", "1234567", "#fff"},
                   "",
                   "#fff\t#ffffff\tunchanged\n",
                   "tintwarden: argument 1: '#ff80' is not a colour\n"
                   "tintwarden: argument 2: '#ff800g' is not a colour\n"
                   "tintwarden: argument 3: '255,128' is not a colour\n"
                   "tintwarden: argument 4: '65536,0,0' is not a colour\n"
-                  "tintwarden: argument 5: 'orange' is not a colour\n"
+                  "tintwarden: argument 5: 'orangey' is not a colour\n"
                   "tintwarden: argument 6: 'rgb(1,2)' is not a colour\n"
                   "tintwarden: argument 7: '1234567' is not a colour\n",
                   1},
@@ -85,6 +89,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "4,5,6\t#040506\tunchanged\n",
                   "tintwarden: line 7: '1,2' is not a colour\ntintwarden: line 8: '7' is not a colour\n", 1},
         ColorCase{"no_input", {"1"}, "", "", "", 0},
+        // CSS colour names in any case, on the command line and in palettes;
+        // transparent is refused for what it is.
+        ColorCase{"css_names",
+                  {"desaturate-red", "orange", "Teal", "REBECCAPURPLE", "grey", "transparent", "greyish"},
+                  "",
+                  "orange\t#00a500\tapplied\nTeal\t#008080\tunchanged\nREBECCAPURPLE\t#663399\tunchanged\n"
+                  "grey\t#808080\tunchanged\n",
+                  "tintwarden: argument 5: 'transparent' names no colour, only full transparency\n"
+                  "tintwarden: argument 6: 'greyish' is not a colour\n",
+                  1},
+        ColorCase{"css_names_from_standard_input", {"none"}, "red, Navy,lightgoldenrodyellow\n#abc DarkSlateGray\n",
+                  "red\t#ff0000\tunchanged\nNavy\t#000080\tunchanged\nlightgoldenrodyellow\t#fafad2\tunchanged\n"
+                  "#abc\t#aabbcc\tunchanged\nDarkSlateGray\t#2f4f4f\tunchanged\n",
+                  "", 0},
         ColorCase{"json",
                   {"desaturate-red", "--json", "255, 128, 0", "#0000ff"},
                   "",
@@ -94,5 +112,37 @@ INSTANTIATE_TEST_SUITE_P(
                   "\"status\": \"unchanged\"}\n",
                   "", 0}),
     [](const auto &test) { return std::string(test.param.what); });
+
+std::string contents(FILE *file) {
+    (void)fflush(file);
+    rewind(file);
+    std::string text;
+    for (int c = 0; (c = fgetc(file)) != EOF;) {
+        text += static_cast<char>(c);
+    }
+    return text;
+}
+
+// Standard input a terminal, a line typed and then Ctrl-D.
+TEST(ColorOnATerminal, SaysWhatItWaitsFor) {
+    int typist = -1;
+    int terminal = -1;
+    ASSERT_EQ(openpty(&typist, &terminal, nullptr, nullptr, nullptr), 0);
+    const std::string typed = "teal #fff\n\x04";
+    ASSERT_EQ(write(typist, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    FILE *in = fdopen(terminal, "r");
+    FILE *out = tmpfile();
+    FILE *err = tmpfile();
+    const std::vector<std::string_view> args = {"color", "none"};
+    const auto status = tintwarden::cli::run_command_line(args, {in, out, err});
+    EXPECT_EQ(status, tintwarden::cli::ExitStatus::success);
+    EXPECT_EQ(contents(out), "teal\t#008080\tunchanged\n#fff\t#ffffff\tunchanged\n");
+    EXPECT_EQ(contents(err),
+              "tintwarden: reading colours from standard input, one or more a line; end with Ctrl-D\n");
+    (void)fclose(in);
+    (void)fclose(out);
+    (void)fclose(err);
+    (void)close(typist);
+}
 
 }  // namespace

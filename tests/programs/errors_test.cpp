@@ -59,7 +59,7 @@ struct InputFault {
     // Makes the input from a good PNG's bytes; returns the input's path.
     std::function<std::string(const TempDir &, std::string)> make;
     std::vector<std::string> options;
-    // The reason after "tintwarden: IN: "; empty: libpng's own words.
+    // The reason after "tintwarden: IN: ".
     std::string reason;
 };
 
@@ -80,9 +80,25 @@ const InputFault kInputFaults[] = {
      },
      {},
      "cannot read: Is a directory"},
-    {"empty", [](const TempDir &dir, const std::string &) { return damaged(dir, ""); }, {}, "not a PNG file"},
+    {"empty", [](const TempDir &dir, const std::string &) { return damaged(dir, ""); }, {}, "empty file"},
     {"text", [](const TempDir &dir, const std::string &) { return damaged(dir, "just some text, no image\n"); },
+     {}, "a text file; tintwarden reads PNG files"},
+    {"binary", [](const TempDir &dir, const std::string &) { return damaged(dir, "\x01\x02\x03\x04\0\0\0\0\0"s); },
      {}, "not a PNG file"},
+    {"jpeg", [](const TempDir &dir, const std::string &) { return damaged(dir, "\xff\xd8\xff\xe0\0\x10JFIF\0"s); },
+     {}, "a JPEG file; tintwarden reads PNG files"},
+    {"webp", [](const TempDir &dir, const std::string &) { return damaged(dir, "RIFF\x24\0\0\0WEBPVP8 "s); },
+     {}, "a WebP file; tintwarden reads PNG files"},
+    {"gif", [](const TempDir &dir, const std::string &) { return damaged(dir, "GIF89a\x01\0\x01\0\0\0\0"s); },
+     {}, "a GIF file; tintwarden reads PNG files"},
+    {"tiff", [](const TempDir &dir, const std::string &) { return damaged(dir, "II*\0\x08\0\0\0\0\0"s); },
+     {}, "a TIFF file; tintwarden reads PNG files"},
+    {"html", [](const TempDir &dir, const std::string &) { return damaged(dir, "\n<!DOCTYPE html>\n<html>"); },
+     {}, "an HTML page; tintwarden reads PNG files"},
+    // The line ends of the signature changed, as by a transfer as text.
+    {"text_mode_transfer",
+     [](const TempDir &dir, const std::string &png) { return damaged(dir, "\x89PNG\n\x1a\n" + png.substr(8)); }, {},
+     "damaged PNG signature (changed by a transfer as text, perhaps)"},
     {"signature_only", [](const TempDir &dir, const std::string &png) { return damaged(dir, png.substr(0, 8)); },
      {}, "truncated file"},
     {"header_only", [](const TempDir &dir, const std::string &png) { return damaged(dir, png.substr(0, 33)); },
@@ -99,19 +115,55 @@ const InputFault kInputFaults[] = {
          png[at + 8 + chunk_length(png, at)] ^= 1;
          return damaged(dir, png);
      },
-     {}, "IDAT: CRC error"},
+     {}, "damaged image data (CRC mismatch)"},
     {"image_data_damaged",
      [](const TempDir &dir, std::string png) {
          png[chunk_at(png, "IDAT") + 20] ^= 1;
          return damaged(dir, png);
      },
-     {}, ""},
+     {}, "damaged image data (checksum mismatch)"},
+    // The data's own checksum, the last four bytes of the zlib stream.
+    {"image_data_checksum",
+     [](const TempDir &dir, std::string png) {
+         const size_t at = chunk_at(png, "IDAT");
+         png[at + 8 + chunk_length(png, at) - 1] ^= 1;
+         fix_crc(png, at, chunk_length(png, at));
+         return damaged(dir, png);
+     },
+     {}, "damaged image data (checksum mismatch)"},
+    {"image_data_cut_short",
+     [](const TempDir &dir, std::string png) {
+         const size_t at = chunk_at(png, "IDAT");
+         const std::string half(23 * 3 * 3, '\0');
+         uLongf size = compressBound(static_cast<uLong>(half.size()));
+         std::string data(size, '\0');
+         EXPECT_EQ(compress(reinterpret_cast<Bytef *>(data.data()), &size, reinterpret_cast<const Bytef *>(half.data()),
+                            static_cast<uLong>(half.size())),
+                   Z_OK);
+         data.resize(size);
+         std::string chunk = "\0\0\0\0IDAT"s + data + "\0\0\0\0"s;
+         for (int i = 0; i < 4; ++i) {
+             chunk[static_cast<size_t>(i)] = static_cast<char>(data.size() >> (24 - 8 * i));
+         }
+         fix_crc(chunk, 0, data.size());
+         png.replace(at, 12 + chunk_length(png, at), chunk);
+         return damaged(dir, png);
+     },
+     {}, "truncated image data"},
+    {"unknown_critical_chunk",
+     [](const TempDir &dir, std::string png) {
+         std::string chunk = "\0\0\0\x01" "AbCDx\0\0\0\0"s;
+         fix_crc(chunk, 0, 1);
+         png.insert(chunk_at(png, "IDAT"), chunk);
+         return damaged(dir, png);
+     },
+     {}, "unknown critical chunk AbCD (needed to read the image)"},
     {"text_crc",
      [](const TempDir &dir, std::string png) {
          png[chunk_at(png, "tEXt") + 10] ^= 1;
          return damaged(dir, png);
      },
-     {}, "tEXt: CRC error"},
+     {}, "damaged tEXt chunk (CRC mismatch)"},
     {"image_data_not_zlib",
      [](const TempDir &dir, std::string png) {
          const size_t at = chunk_at(png, "IDAT");
@@ -119,14 +171,27 @@ const InputFault kInputFaults[] = {
          fix_crc(png, at, chunk_length(png, at));
          return damaged(dir, png);
      },
-     {}, ""},
+     {}, "damaged image data: bad compressed data (invalid window size)"},
+    // A colour chunk is never left out: one too large to hold fails the file.
+    {"colour_chunk_too_large",
+     [](const TempDir &dir, std::string png) {
+         const size_t length = size_t{18} << 20;
+         std::string chunk = "\0\0\0\0iCCP"s + std::string(length + 4, 'x');
+         for (int i = 0; i < 4; ++i) {
+             chunk[static_cast<size_t>(i)] = static_cast<char>(length >> (24 - 8 * i));
+         }
+         fix_crc(chunk, 0, length);
+         png.insert(33, chunk);
+         return damaged(dir, png);
+     },
+     {}, "iCCP chunk larger than the 17 MiB that can be held"},
     {"zero_width",
      [](const TempDir &dir, std::string png) {
          png.replace(16, 4, std::string(4, '\0'));
          fix_crc(png, 8, 13);
          return damaged(dir, png);
      },
-     {}, ""},
+     {}, "damaged header: image width is zero"},
     {"above_max_pixels", [](const TempDir &dir, const std::string &png) { return damaged(dir, png); },
      {"--max-pixels", "160"}, "23 x 7 pixels is more than --max-pixels 160 allows"},
     // libpng skips a tIME before IHDR, so the size must be checked again
@@ -154,13 +219,7 @@ TEST_P(InputFaults, FailWithoutTouchingTheOutput) {
     const Outcome run = run_in_process(args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    const std::string prefix = "tintwarden: " + input + ": ";
-    if (fault.reason.empty()) {
-        EXPECT_EQ(run.err.rfind(prefix, 0), 0U) << run.err;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    } else {
-        EXPECT_EQ(run.err, prefix + fault.reason + "\n");
-    }
+    EXPECT_EQ(run.err, "tintwarden: " + input + ": " + fault.reason + "\n");
     EXPECT_EQ(fixture::read_file(dir.path("out.png")), kPrecious);
     // cppcheck-suppress knownConditionTrueFalse ; names() lists the folder, which the run may have changed
     EXPECT_EQ(dir.names(), names_before) << "a temporary file was left";
@@ -236,11 +295,41 @@ TEST(OutputFaults, OutputIsAFolder) {
     const TempDir dir;
     fixture::write_file(dir.path("in.png"), good_png(dir));
     std::filesystem::create_directory(dir.path("out.png"));
-    const Outcome run = run_in_process({"image", "1", dir.path("in.png"), dir.path("out.png")});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tintwarden: " + dir.path("out.png") + ": cannot rename into place: Is a directory\n");
+    for (const std::string &output : {dir.path("out.png"), dir.path("out.png") + "/"}) {
+        const Outcome run = run_in_process({"image", "1", dir.path("in.png"), output});
+        EXPECT_EQ(run.status, 1);
+        std::string expected = "tintwarden: ";
+        expected.append(output).append(": is a folder; to write into it use -o ").append(output).append("\n");
+        EXPECT_EQ(run.err, expected);
+    }
+    const Outcome sample = run_in_process({"sample", dir.path("out.png")});
+    EXPECT_EQ(sample.status, 1);
+    EXPECT_EQ(sample.err, "tintwarden: " + dir.path("out.png") + ": is a folder\n");
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.png", "out.png"})) << "a temporary file was left";
     EXPECT_TRUE(std::filesystem::is_empty(dir.path("out.png")));
+}
+
+// The folder of -o is checked once, before any file is read.
+TEST(OutputFaults, UnusableOutputFolder) {
+    const TempDir dir;
+    fixture::write_file(dir.path("file"), kPrecious);
+    for (const auto &[folder, reason] :
+         {std::pair<std::string, std::string>{dir.path("missing/"), "cannot write into it: No such file or directory"},
+          {dir.path("file"), "not a folder"}}) {
+        std::vector<std::string> args = {"image", "1", "-o", folder};
+        for (int i = 0; i < 40; ++i) {
+            const std::string input = dir.path("in" + std::to_string(i) + ".png");
+            fixture::write_file(input, "not even a PNG");
+            args.push_back(input);
+        }
+        const Outcome run = run_in_process(args);
+        EXPECT_EQ(run.status, 1);
+        std::string expected = "tintwarden: ";
+        expected.append(folder).append(": ").append(reason).append("\n");
+        EXPECT_EQ(run.err, expected);
+    }
+    EXPECT_EQ(fixture::read_file(dir.path("file")), kPrecious);
+    EXPECT_FALSE(std::filesystem::exists(dir.path("missing")));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // How tintwarden image treats its files: an output over its own input, the
 // permissions of a new output, several files at once with one of them
-// damaged, and the progress line on a terminal.
+// damaged, the progress line on a terminal, outputs through links, long
+// names, and the temporary file an output is written to.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -18,6 +19,8 @@
 #include "runner.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 TEST(Files, OutputMayBeTheInput) {
     const TempDir dir;
@@ -136,6 +139,55 @@ TEST(Files, OutputThroughALinkReplacesItsTarget) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.png", "link.png", "target.png"}));
 }
 
+// A link whose target does not exist yet gets it created, the link kept,
+// through links in other folders too; past 40 links the output fails.
+TEST(Files, OutputThroughDanglingLinksCreatesTheTarget) {
+    const TempDir dir;
+    ASSERT_TRUE(fixture::write_png(dir.path("in.png"), fixture::make_image(fixture::kRgb, 8, 5, 4)));
+    std::filesystem::create_directory(dir.path("real"));
+    std::filesystem::create_directory(dir.path("hop"));
+    ASSERT_EQ(symlink("real/target.png", dir.path("link.png").c_str()), 0);
+    ASSERT_EQ(symlink("../real/two.png", dir.path("hop/one.png").c_str()), 0);
+    ASSERT_EQ(symlink("chained.png", dir.path("real/two.png").c_str()), 0);
+    // chain0 to chain39 are 40 links; chain40 is one more.
+    for (int i = 0; i <= 40; ++i) {
+        const std::string next = i == 0 ? "real/far.png" : "chain" + std::to_string(i - 1);
+        ASSERT_EQ(symlink(next.c_str(), dir.path("chain" + std::to_string(i)).c_str()), 0);
+    }
+    ASSERT_EQ(symlink("loop", dir.path("loop").c_str()), 0);
+
+    for (const auto &[output, target] : {std::pair<std::string, std::string>{"link.png", "real/target.png"},
+                                         {"hop/one.png", "real/chained.png"},
+                                         {"chain39", "real/far.png"}}) {
+        const Outcome run = run_in_process({"image", "7", dir.path("in.png"), dir.path(output)});
+        EXPECT_EQ(run.status, 0) << output << ": " << run.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.path(output))) << output;
+        EXPECT_TRUE(fixture::read_png(dir.path(target))) << output;
+    }
+    for (const char *output : {"chain40", "loop"}) {
+        const Outcome run = run_in_process({"image", "7", dir.path("in.png"), dir.path(output)});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "tintwarden: " + dir.path(output) +
+                               ": cannot follow the link: Too many levels of symbolic links\n");
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.path(output))) << output;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("real")), {}), 4);
+}
+
+// Names up to the file system's 255 bytes are written like any other.
+TEST(Files, LongestOutputNames) {
+    const TempDir dir;
+    ASSERT_TRUE(fixture::write_png(dir.path("in.png"), fixture::make_image(fixture::kRgb, 8, 5, 4)));
+    for (const size_t length : {size_t{248}, size_t{255}}) {
+        const std::string name = std::string(length - 4, 'n') + ".png";
+        const Outcome run = run_in_process({"image", "1", dir.path("in.png"), dir.path(name)});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(fixture::read_png(dir.path(name))) << length;
+        std::filesystem::remove(dir.path(name));
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"in.png"});
+}
+
 // A pipe (or a device) cannot be replaced by a rename: it is written to.
 TEST(Files, OutputToAPipeIsWrittenToIt) {
     const TempDir dir;
@@ -163,11 +215,40 @@ TEST(Files, ChunksBeyondTheLimitAreLeftOutWithAWarning) {
     ASSERT_TRUE(fixture::write_png(dir.path("in.png"), input));
     const Outcome run = run_in_process({"image", "1", dir.path("in.png"), dir.path("out.png")});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "tintwarden: " + dir.path("in.png") + ": warning: chunks left out: tEXt: no space in chunk cache\n");
+    EXPECT_EQ(run.err, "tintwarden: " + dir.path("in.png") + ": warning: chunks left out: 10 past the first 1000 (tEXt)\n");
     const std::vector<fixture::Chunk> kept = fixture::file_chunks(dir.path("out.png"));
     const auto texts = std::ranges::count_if(kept, [](const fixture::Chunk &chunk) { return chunk.name == "tEXt"; });
-    EXPECT_GT(texts, 900);
-    EXPECT_LT(texts, 1010);
+    EXPECT_EQ(texts, 1000);
+}
+
+// Chunks too large to hold, whether the reader or libpng drops them.
+TEST(Files, LargeChunksAreLeftOutWithAWarning) {
+    const TempDir dir;
+    fixture::Image input = fixture::make_image(fixture::kRgb, 8, 2, 2);
+    input.chunks = {{"zTXt", std::string(size_t{9} << 20, 'z'), fixture::Place::before_data},
+                    {"tEXt", "Kept\0small"s, fixture::Place::before_data},
+                    {"tEXt", std::string(size_t{18} << 20, 't'), fixture::Place::after_data}};
+    ASSERT_TRUE(fixture::write_png(dir.path("in.png"), input));
+    const Outcome run = run_in_process({"image", "1", dir.path("in.png"), dir.path("out.png")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "tintwarden: " + dir.path("in.png") + ": warning: chunks left out: 2 larger than 8 MiB (zTXt, tEXt)\n");
+    const std::vector<fixture::Chunk> kept = fixture::file_chunks(dir.path("out.png"));
+    EXPECT_EQ(kept.size(), 4U);  // IHDR, the small tEXt, IDAT, IEND
+}
+
+// Past libpng's default limit of a million pixels a side, both ways.
+TEST(Files, WideAndTallImagesRoundTrip) {
+    for (const auto &[width, height] : {std::pair<uint32_t, uint32_t>{1000001, 1}, {1, 1000001}}) {
+        const TempDir dir;
+        const fixture::Image input = fixture::make_image(fixture::kRgb, 8, width, height);
+        ASSERT_TRUE(fixture::write_png(dir.path("in.png"), input));
+        const Outcome run = run_in_process({"image", "4", dir.path("in.png"), dir.path("out.png")});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::optional<fixture::Image> output = fixture::read_png(dir.path("out.png"));
+        ASSERT_TRUE(output) << width << " x " << height;
+        expect_same_image(*output, expected_output(input, 4));
+    }
 }
 
 }  // namespace

@@ -52,9 +52,10 @@ inline const Format &format_named(std::string_view name) {
     return *found;
 }
 
-// 23 x 7: rows of odd length, and more than the 12 example colours.
-inline fixture::Image make_input(const Format &format) {
-    fixture::Image image = fixture::make_image(format.color_type, format.bit_depth, 23, 7);
+// 23 x 7 unless told: rows of odd length, and more than the 12 example
+// colours.
+inline fixture::Image make_input(const Format &format, uint32_t width = 23, uint32_t height = 7) {
+    fixture::Image image = fixture::make_image(format.color_type, format.bit_depth, width, height);
     image.interlaced = format.interlaced;
     if (format.transparency) {
         const size_t channels = static_cast<size_t>(image.channels());

@@ -69,20 +69,11 @@ TEST_P(ExpandedRows, MatchTheSamplesOfEveryKind) {
     ASSERT_EQ(expander.layout(), layout);
     ASSERT_EQ(tintwarden::cli::expanded_layout(read), layout);
 
-    std::vector<uint8_t> pixels(reader.row_bytes() * image.height);
-    std::vector<uint8_t *> rows(image.height);
-    for (size_t y = 0; y < image.height; ++y) {
-        rows[y] = pixels.data() + y * reader.row_bytes();
-    }
-    if (image.interlaced) {
-        ASSERT_TRUE(reader.read_image(rows)) << reader.error();
-    }
     const size_t channels = alpha ? 4 : 3;
     for (size_t y = 0; y < image.height; ++y) {
-        if (!image.interlaced) {
-            ASSERT_TRUE(reader.read_row(rows[y])) << reader.error();
-        }
-        const uint8_t *expanded = expander.expand(rows[y]);
+        uint8_t *row = reader.next_row();
+        ASSERT_NE(row, nullptr) << reader.error();
+        const uint8_t *expanded = expander.expand(row);
         for (size_t x = 0; x < image.width; ++x) {
             const std::array<uint16_t, 4> want = expected_pixel(image, y * image.width + x);
             for (size_t c = 0; c < channels; ++c) {

@@ -1,8 +1,10 @@
 // The command line: what parses into which options, and every usage error
 // with its message, its hint and exit status 2.
 #include <gtest/gtest.h>
+#include <tintwarden.h>
 
 #include "cli/options.h"
+#include "text/filter_names.h"
 #include "runner.h"
 
 namespace {
@@ -68,6 +70,51 @@ TEST(Options, SimulateTakesATypeAndTheImageOptions) {
     EXPECT_EQ(defaults.output, "-");
 }
 
+// Every filter by its name in any case and with _ for -, and by the names of
+// the C header's macros, checked against the macros' values.
+TEST(Options, FiltersByEverySpelling) {
+#define MACRO_NAME(macro) std::pair<std::string, uint32_t>(#macro, macro)
+    std::vector<std::pair<std::string, uint32_t>> spellings = {
+        MACRO_NAME(TINTWARDEN_FILTER_NONE),
+        MACRO_NAME(TINTWARDEN_FILTER_SELECTIVE_SATURATE_RED),
+        MACRO_NAME(TINTWARDEN_FILTER_SELECTIVE_SATURATE_GREEN),
+        MACRO_NAME(TINTWARDEN_FILTER_SELECTIVE_SATURATE_BLUE),
+        MACRO_NAME(TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_RED),
+        MACRO_NAME(TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_GREEN),
+        MACRO_NAME(TINTWARDEN_FILTER_SELECTIVE_DESSATURATE_BLUE),
+        MACRO_NAME(TINTWARDEN_FILTER_SELECTIVE_DESATURATE_RED),
+        MACRO_NAME(TINTWARDEN_FILTER_SELECTIVE_DESATURATE_GREEN),
+        MACRO_NAME(TINTWARDEN_FILTER_SELECTIVE_DESATURATE_BLUE),
+        MACRO_NAME(TINTWARDEN_FILTER_HUE_SHIFT_POSITIVE),
+        MACRO_NAME(TINTWARDEN_FILTER_HUE_SHIFT_NEGATIVE),
+    };
+#undef MACRO_NAME
+    const std::string prefix = "TINTWARDEN_FILTER_";
+    for (size_t i = 0, macros = spellings.size(); i < macros; ++i) {
+        spellings.emplace_back(spellings[i].first.substr(prefix.size()), spellings[i].second);
+    }
+    spellings.emplace_back("selective_dessaturate_red", 4);
+    for (const tintwarden::cli::FilterName &filter : tintwarden::cli::kFilterNames) {
+        std::string upper(filter.name);
+        std::string underscores(filter.name);
+        for (size_t c = 0; c < upper.size(); ++c) {
+            upper[c] = static_cast<char>(toupper(upper[c]));
+            underscores[c] = underscores[c] == '-' ? '_' : underscores[c];
+        }
+        spellings.emplace_back(filter.name, filter.code);
+        spellings.emplace_back(upper, filter.code);
+        spellings.emplace_back(underscores, filter.code);
+    }
+    spellings.emplace_back("Desaturate-Red", 4);
+    spellings.emplace_back("desaturate_red", 4);
+    spellings.emplace_back("Hue_Shift-Negative", 8);
+    for (const auto &[spelling, code] : spellings) {
+        const auto result = parse_options(std::vector<std::string_view>{"color", spelling, "#fff"});
+        EXPECT_EQ(result.error, "") << spelling;
+        EXPECT_EQ(result.options.filter, code) << spelling;
+    }
+}
+
 TEST(Options, HelpNeedsNoOtherArguments) {
     EXPECT_TRUE(parsed({"image", "--help"}).help);
     EXPECT_EQ(parsed({"-h", "color"}).command, Command::color);
@@ -102,8 +149,32 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"filters", "extra"}, "'filters' takes no arguments", "filters"},
         UsageCase{{"color"}, "'color' needs a filter", "color"},
         UsageCase{{"color", "desaturate-purple", "#fff"},
-                  "unknown filter 'desaturate-purple' (see 'tintwarden filters')", "color"},
-        UsageCase{{"color", "9"}, "unknown filter '9' (see 'tintwarden filters')", "color"},
+                  "unknown filter 'desaturate-purple' (tintwarden filters lists them)", "color"},
+        UsageCase{{"color", "9"}, "unknown filter '9' (tintwarden filters lists them)", "color"},
+        // The nearest name is offered when only one filter is that near.
+        UsageCase{{"color", "dessaturate-red"},
+                  "unknown filter 'dessaturate-red'; did you mean 'desaturate-red'? (tintwarden filters lists them)",
+                  "color"},
+        UsageCase{{"image", "Desatruate_Green", "a", "b"},
+                  "unknown filter 'Desatruate_Green'; did you mean 'desaturate-green'? (tintwarden filters lists "
+                  "them)",
+                  "image"},
+        UsageCase{{"color", "saturate-bleu"},
+                  "unknown filter 'saturate-bleu'; did you mean 'saturate-blue'? (tintwarden filters lists them)",
+                  "color"},
+        UsageCase{{"color", "hue-shift-p"},
+                  "unknown filter 'hue-shift-p'; did you mean 'hue-shift-positive'? (tintwarden filters lists them)",
+                  "color"},
+        UsageCase{{"color", "SELECTIVE_DESATURATE_READ"},
+                  "unknown filter 'SELECTIVE_DESATURATE_READ'; did you mean 'desaturate-red'? (tintwarden filters "
+                  "lists them)",
+                  "color"},
+        // Two equally near, or a beginning of several: no guess.
+        UsageCase{{"color", "esaturate-red"}, "unknown filter 'esaturate-red' (tintwarden filters lists them)",
+                  "color"},
+        UsageCase{{"color", "saturate"}, "unknown filter 'saturate' (tintwarden filters lists them)", "color"},
+        UsageCase{{"color", "hue-shift"}, "unknown filter 'hue-shift' (tintwarden filters lists them)", "color"},
+        UsageCase{{"color", ""}, "unknown filter '' (tintwarden filters lists them)", "color"},
         UsageCase{{"color", "1", "--strip"}, "option --strip does not apply to 'color'", "color"},
         UsageCase{{"--json", "image", "1", "a", "b"}, "option --json does not apply to 'image'", "image"},
         UsageCase{{"--json=yes", "color", "1"}, "option --json takes no value", ""},
@@ -146,7 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "'report' takes one input: an image, --colors or --colors-file", "report"},
         UsageCase{{"score", "--colors", "#fff", "--colors-file", "c.txt"},
                   "--colors and --colors-file cannot both be given", "score"},
-        UsageCase{{"score", "--colors", "#fff teal"}, "--colors: 'teal' is not a colour", "score"},
+        UsageCase{{"score", "--colors", "#fff tealish"}, "--colors: 'tealish' is not a colour", "score"},
+        UsageCase{{"score", "--colors", "teal,Transparent"},
+                  "--colors: 'Transparent' names no colour, only full transparency", "score"},
         UsageCase{{"check", "--colors=300,0,0"}, "--colors: '300,0,0' has a channel above 255", "check"},
         UsageCase{{"score", "--colors", ", "}, "--colors: no colours given", "score"},
         UsageCase{{"score", "--colors-file="}, "--colors-file needs a file name", "score"},
@@ -160,7 +233,19 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"report", "-o"}, "option --output needs a value", "report"},
         UsageCase{{"report", "-o", ""}, "--output needs a file name", "report"},
         UsageCase{{"image", "1", "a", "b", "--output", "x"}, "option --output does not apply to 'image'", "image"},
-        UsageCase{{"score", "a.png", "--strip"}, "option --strip does not apply to 'score'", "score"}));
+        UsageCase{{"score", "a.png", "--strip"}, "option --strip does not apply to 'score'", "score"},
+        UsageCase{{"image", "1", "a.png", "b.jpg"},
+                  "'b.jpg' names a JPEG file, but tintwarden writes PNG only; name the output .png", "image"},
+        UsageCase{{"image", "1", "-o", "out", "a.png", "photos/b.JPEG"},
+                  "'out/b.JPEG' names a JPEG file, but tintwarden writes PNG only; name the output .png", "image"},
+        UsageCase{{"simulate", "protan", "a.png", "b.webp"},
+                  "'b.webp' names a WebP file, but tintwarden writes PNG only; name the output .png", "simulate"},
+        UsageCase{{"sample", "s.gif"}, "'s.gif' names a GIF file, but tintwarden writes PNG only; name the output .png",
+                  "sample"},
+        UsageCase{{"sample", "s.tiff"},
+                  "'s.tiff' names a TIFF file, but tintwarden writes PNG only; name the output .png", "sample"},
+        UsageCase{{"image", "1", "a.png", "b.bmp"},
+                  "'b.bmp' names a BMP file, but tintwarden writes PNG only; name the output .png", "image"}));
 
 TEST(Options, ScoringCommandsTakeOneInputAndReportAPage) {
     const Options score = parsed({"--model", "brettel", "score", "--severity=0.5", "a.png", "--distinct", "20",

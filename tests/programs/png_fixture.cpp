@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <string.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <fstream>
@@ -81,6 +82,7 @@ bool write_png(const std::string &path, const Image &image) {
         return false;
     }
     png_init_io(png, file);
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_IHDR(png, info, image.width, image.height, image.bit_depth, image.color_type,
                  image.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -143,6 +145,8 @@ std::optional<Image> read_png(const std::string &path) {
         return std::nullopt;
     }
     png_init_io(png, file);
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_set_chunk_cache_max(png, 0);
     png_read_info(png, info);
     int interlace = 0;
     png_get_IHDR(png, info, &image.width, &image.height, &image.bit_depth, &image.color_type, &interlace, nullptr,
@@ -209,6 +213,29 @@ std::vector<Chunk> file_chunks(const std::string &path) {
         at += 12 + size_t{length};
     }
     return chunks;
+}
+
+std::string truncated_png(uint32_t width, uint32_t height, int bit_depth, int color_type, bool interlaced) {
+    const auto big_endian = [](uint32_t value) {
+        return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+                           static_cast<char>(value)};
+    };
+    const auto chunk = [&big_endian](const std::string &name, const std::string &data) {
+        const std::string body = name + data;
+        return big_endian(static_cast<uint32_t>(data.size())) + body +
+               big_endian(static_cast<uint32_t>(
+                   crc32(0, reinterpret_cast<const Bytef *>(body.data()), static_cast<uInt>(body.size()))));
+    };
+    std::string header = big_endian(width) + big_endian(height);
+    header += {static_cast<char>(bit_depth), static_cast<char>(color_type), 0, 0, static_cast<char>(interlaced)};
+    const std::string zeros(1 << 16, '\0');
+    uLongf size = compressBound(static_cast<uLong>(zeros.size()));
+    std::string data(size, '\0');
+    EXPECT_EQ(compress(reinterpret_cast<Bytef *>(data.data()), &size, reinterpret_cast<const Bytef *>(zeros.data()),
+                       static_cast<uLong>(zeros.size())),
+              Z_OK);
+    data.resize(std::min<size_t>(size, 40));
+    return "\x89PNG\r\n\x1a\n" + chunk("IHDR", header) + chunk("IDAT", data);
 }
 
 std::string read_file(const std::string &path) {

@@ -53,6 +53,10 @@ std::optional<Image> read_png(const std::string &path);
 // Every chunk of the file in order, IHDR to IEND, with its data.
 std::vector<Chunk> file_chunks(const std::string &path);
 
+// A file that stops a few bytes into its image data: signature, IHDR, and
+// an IDAT of the first bytes of a zlib stream of zero rows.
+std::string truncated_png(uint32_t width, uint32_t height, int bit_depth, int color_type, bool interlaced);
+
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);
 

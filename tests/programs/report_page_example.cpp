@@ -76,7 +76,7 @@ std::string encode_png(const Pixels &pixels) {
         fail("open_memstream failed");
     }
     {
-        tintwarden::cli::RowWriter writer(file, 6);
+        tintwarden::cli::RowWriter writer(file, 6, 1);
         tintwarden::cli::PngImage image;
         image.width = pixels.width;
         image.height = pixels.height;

@@ -52,11 +52,11 @@ Outcome run_in_process(const std::vector<std::string> &args, const std::string &
     return run;
 }
 
-Outcome run_binary(const std::vector<std::string> &args, const BinaryOptions &options) {
-    const TempDir streams;
-    const std::string in_path = streams.path("in");
-    const std::string out_path = options.stdout_path.empty() ? streams.path("out") : options.stdout_path;
-    const std::string err_path = streams.path("err");
+RunningBinary::RunningBinary(const std::vector<std::string> &args, const BinaryOptions &options)
+    : keeps_output_(options.stdout_path.empty()) {
+    const std::string in_path = streams_.path("in");
+    const std::string out_path = keeps_output_ ? streams_.path("out") : options.stdout_path;
+    const std::string err_path = streams_.path("err");
     fixture::write_file(in_path, options.input);
 
     std::vector<std::string> command;
@@ -69,16 +69,19 @@ Outcome run_binary(const std::vector<std::string> &args, const BinaryOptions &op
     std::vector<char *> argv(command.size() + 1, nullptr);
     std::ranges::transform(command, argv.begin(), [](std::string &arg) { return arg.data(); });
 
-    const pid_t child = fork();
-    if (child == 0) {
+    child_ = fork();
+    if (child_ == 0) {
         const int in = open(in_path.c_str(), O_RDONLY);
         const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
             _exit(127);
         }
+        // As a shell starts a command: every signal with its default action.
+        for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE}) {
+            (void)signal(signal_number, SIG_DFL);
+        }
         if (options.file_size_limit > 0) {
-            (void)signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                                static_cast<rlim_t>(options.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
@@ -86,18 +89,38 @@ Outcome run_binary(const std::vector<std::string> &args, const BinaryOptions &op
         execv(argv[0], argv.data());
         _exit(127);
     }
+    if (child_ < 0) {
+        ADD_FAILURE() << "cannot run " << TINTWARDEN_COMMAND_PATH;
+    }
+}
+
+RunningBinary::~RunningBinary() {
+    if (child_ > 0) {
+        (void)kill(child_, SIGKILL);
+        (void)waitpid(child_, nullptr, 0);
+    }
+}
+
+Outcome RunningBinary::wait() {
     Outcome run;
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) {
-        ADD_FAILURE() << "cannot run " << TINTWARDEN_COMMAND_PATH;
+    rusage usage{};
+    if (child_ < 0 || wait4(child_, &status, 0, &usage) != child_) {
+        ADD_FAILURE() << "cannot wait for " << TINTWARDEN_COMMAND_PATH;
         return run;
     }
+    child_ = -1;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (options.stdout_path.empty()) {
-        run.out = fixture::read_file(out_path);
+    run.max_rss_kib = usage.ru_maxrss;
+    if (keeps_output_) {
+        run.out = fixture::read_file(streams_.path("out"));
     }
-    run.err = fixture::read_file(err_path);
+    run.err = fixture::read_file(streams_.path("err"));
     return run;
+}
+
+Outcome run_binary(const std::vector<std::string> &args, const BinaryOptions &options) {
+    return RunningBinary(args, options).wait();
 }
 
 TempDir::TempDir() {

@@ -437,7 +437,9 @@ TEST(ColorsFile, ReadsAnyNumberOfColoursALine) {
     const JsonValue listed = score_json({"--colors", kWorse});
     const JsonValue from_stdin = score_json({"--colors-file", "-"}, "#ff0000,#006400\n#0000ff\n#800080");
     EXPECT_EQ(from_stdin["input"].string, "-");
-    for (const JsonValue *document : {&from_file, &from_stdin}) {
+    // The same four by their CSS names.
+    const JsonValue named = score_json({"--colors", "Red,darkgreen BLUE purple"});
+    for (const JsonValue *document : {&from_file, &from_stdin, &named}) {
         for (size_t f = 0; f < kFilterNames.size(); ++f) {
             EXPECT_EQ((*document)["filters"][f]["gain"]["protan"].number, listed["filters"][f]["gain"]["protan"].number);
             EXPECT_EQ((*document)["filters"][f]["cost"].number, listed["filters"][f]["cost"].number);
@@ -466,7 +468,7 @@ std::string with_dir(std::string text, const TempDir &dir) {
 TEST_P(InputFailures, ExitOneWithAMessageAndNoOutput) {
     const TempDir dir;
     fixture::write_file(dir.path("notes.txt"), "not a PNG");
-    fixture::write_file(dir.path("bad.txt"), "#ff0000\n#006400 teal\n");
+    fixture::write_file(dir.path("bad.txt"), "#ff0000\n#006400 tealish\n");
     fixture::write_file(dir.path("deep.txt"), "65535,0,0 #000000\n");
     fixture::write_file(dir.path("empty.txt"), "\n \n");
     std::string many;
@@ -492,10 +494,10 @@ TEST_P(InputFailures, ExitOneWithAMessageAndNoOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Table, InputFailures,
     ::testing::Values(FailureCase{"missing", {"DIR/missing.png"}, "", "DIR/missing.png: No such file or directory"},
-                      FailureCase{"not_png", {"DIR/notes.txt"}, "", "DIR/notes.txt: not a PNG file"},
-                      FailureCase{"empty_stdin", {"-"}, "", "standard input: not a PNG file"},
+                      FailureCase{"not_png", {"DIR/notes.txt"}, "", "DIR/notes.txt: a text file; tintwarden reads PNG files"},
+                      FailureCase{"empty_stdin", {"-"}, "", "standard input: empty file"},
                       FailureCase{"bad_word", {"--colors-file", "DIR/bad.txt"}, "",
-                                  "DIR/bad.txt: line 2: 'teal' is not a colour"},
+                                  "DIR/bad.txt: line 2: 'tealish' is not a colour"},
                       FailureCase{"too_deep", {"--colors-file", "DIR/deep.txt"}, "",
                                   "DIR/deep.txt: line 1: '65535,0,0' has a channel above 255"},
                       FailureCase{"no_colours", {"--colors-file", "DIR/empty.txt"}, "", "DIR/empty.txt: no colours given"},

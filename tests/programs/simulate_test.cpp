@@ -608,6 +608,34 @@ INSTANTIATE_TEST_SUITE_P(
                        "damaged cICP chunk (5 bytes, not 4)"}),
     [](const auto &test) { return std::string(test.param.name); });
 
+// Text chunks past the limit on how many are held leave out only text:
+// the profile after them is kept by image and converted by simulate.
+TEST(Simulate, ProfileBehindManyTextChunksIsConverted) {
+    const TempDir dir;
+    fixture::Image input = make_input(format_named("rgb8"));
+    for (int i = 0; i < 1100; ++i) {
+        input.chunks.push_back({"tEXt", "Comment\0"s + std::to_string(i), Place::before_palette});
+    }
+    const Chunk profile = iccp(rgb_profile(kDisplayP3, 0));
+    input.chunks.push_back(profile);
+    ASSERT_TRUE(fixture::write_png(dir.path("in.png"), input));
+    const std::string warning = "tintwarden: " + dir.path("in.png") + ": warning: chunks left out: 100 past the first 1000 (tEXt)\n";
+
+    const Outcome kept = run_in_process({"image", "1", dir.path("in.png"), dir.path("kept.png")});
+    EXPECT_EQ(kept.status, 0);
+    EXPECT_EQ(kept.err, warning);
+    const std::vector<Chunk> chunks = fixture::file_chunks(dir.path("kept.png"));
+    EXPECT_NE(std::ranges::find(chunks, profile), chunks.end());
+
+    Outcome run;
+    const std::optional<fixture::Image> output = simulate_file(dir, input, {"deutan"}, run);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, warning);
+    ASSERT_TRUE(output);
+    expect_converted_and_simulated(*output, input, Conversion(rgb_profile(kDisplayP3, 0)),
+                                   sim::Simulator(sim::Viewer::deutan, sim::Model::machado));
+}
+
 // Five images of different kinds, one in Display P3 and one with a CMYK
 // profile, three at a time.  The name is matched by the ThreadSanitizer
 // preset's filter.

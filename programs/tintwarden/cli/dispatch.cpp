@@ -4,22 +4,42 @@
 
 #include <errno.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "cli/help.h"
+#include "text/terminal_text.h"
 #include "commands/commands.h"
+#include "io/standard_stream.h"
 
 namespace tintwarden::cli {
 
+namespace {
+
+// PNG data would only garble a terminal.
+bool writes_image_to_a_terminal(const Options &options, const Console &console) {
+    const bool writes_image =
+        options.command == Command::image || options.command == Command::simulate || options.command == Command::sample;
+    return writes_image && !options.help && !options.version && options.output_dir.empty() && is_standard_stream(options.output) &&
+           isatty(fileno(console.out)) != 0;
+}
+
+}  // namespace
+
 ExitStatus run_command_line(std::span<const std::string_view> args, const Console &console) {
     const ParsedOptions parsed = parse_options(args);
-    if (!parsed.error.empty()) {
+    const std::string error =
+        parsed.error.empty() && writes_image_to_a_terminal(parsed.options, console)
+            ? "standard output is a terminal, not a place for PNG data; redirect it to a file or a pipe"
+            : parsed.error;
+    if (!error.empty()) {
         std::string help = "tintwarden";
         if (parsed.options.command != Command::none) {
             help += " " + std::string(command_name(parsed.options.command));
         }
-        (void)fprintf(console.err, "tintwarden: %s\nTry '%s --help' for more information.\n", parsed.error.c_str(),
+        (void)fprintf(console.err, "tintwarden: %s\nTry '%s --help' for more information.\n",
+                      terminal_safe(error).c_str(),
                       help.c_str());
         return ExitStatus::usage;
     }

@@ -20,14 +20,16 @@ std::string_view description(Command command) {
         case Command::filters:
             return "Usage: tintwarden filters\n"
                    "Lists every filter: its code, its name and what it does, one a line,\n"
-                   "tab-separated.  Wherever a filter is asked for, its name or its code works.\n";
+                   "tab-separated.  Wherever a filter is asked for, its name or its code works;\n"
+                   "a name in any case, with _ for -, or as the C header's macro names it\n"
+                   "(SELECTIVE_DESSATURATE_RED).\n";
         case Command::color:
             return "Usage: tintwarden color FILTER [COLOR...] [--json]\n"
                    "Recolours colours given as text.  A COLOR is #rrggbb, #rgb, rrggbb,\n"
-                   "rgb(r, g, b) or r,g,b, the decimal values from 0 to 65535.  Without COLOR\n"
-                   "arguments, colours are read from standard input, any number a line,\n"
-                   "separated by spaces or commas (decimal values joined by commas are read\n"
-                   "three at a time as r,g,b).\n"
+                   "rgb(r, g, b) or r,g,b, the decimal values from 0 to 65535, or a CSS colour\n"
+                   "name in any case (teal, RebeccaPurple).  Without COLOR arguments, colours\n"
+                   "are read from standard input, any number a line, separated by spaces or\n"
+                   "commas (decimal values joined by commas are read three at a time as r,g,b).\n"
                    "\n"
                    "Each colour gives a line: the colour as given, the result (#rrggbb, or\n"
                    "r,g,b when a channel is above 255) and 'applied' or 'unchanged',\n"
@@ -103,7 +105,8 @@ std::string_view description(Command command) {
            "  check IN.png | --colors LIST   list the confused colours; status 3 if any\n"
            "  report [IN.png] [-o PAGE]      a page of every filter as each viewer sees it\n"
            "\n"
-           "A FILTER is a name from 'tintwarden filters' or its code, 0 to 8.\n"
+           "A FILTER is a name from 'tintwarden filters' (in any case, _ for -) or its\n"
+           "code, 0 to 8.\n"
            "Options may stand anywhere; '--' ends them.\n";
 }
 

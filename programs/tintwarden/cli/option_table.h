@@ -12,7 +12,7 @@
 namespace tintwarden::cli {
 
 enum class Flag {
-    help, version, json, strip, strength, jobs, max_pixels, level, output_dir, model, severity,
+    help, version, json, strip, strength, jobs, threads, max_pixels, level, output_dir, model, severity,
     colors, colors_file, distinct, confused, output
 };
 
@@ -35,7 +35,7 @@ struct OptionDefinition {
 
 // In the order --help lists them.  The options of every command (--help,
 // --version) are listed only in the overview.
-inline constexpr std::array<OptionDefinition, 16> kOptions = {{
+inline constexpr std::array<OptionDefinition, 17> kOptions = {{
     // Shares its letter with --output-dir: which one -o is depends on the
     // command.
     {Flag::output, "output", 'o', "PAGE", bit(Command::report),
@@ -56,7 +56,10 @@ inline constexpr std::array<OptionDefinition, 16> kOptions = {{
     {Flag::distinct, "distinct", 0, "D", kScoreCommands,
      "a pair is distinct from CIEDE2000 D in normal vision (default 10)"},
     {Flag::confused, "confused", 0, "C", kScoreCommands, "and confused below C as simulated (default 5)"},
-    {Flag::jobs, "jobs", 'j', "N", kImageCommands, "do N files at once (default: one per core)"},
+    {Flag::jobs, "jobs", 'j', "N", kImageCommands, "do N files at once, at most --threads (default: as many as --threads)"},
+    {Flag::threads, "threads", 0, "N", kImageCommands | bit(Command::sample) | bit(Command::report),
+     "use N threads in all, shared by the files done at once; a file alone gets them all to write its PNG (default: "
+     "one per core)"},
     {Flag::strength, "strength", 0, "S", bit(Command::image), "mix the result with the original, 0 to 1 (default 1)"},
     {Flag::strip, "strip", 0, "", kImageCommands,
      "keep only the chunks that say how to read the colours (sRGB, gAMA, cHRM, iCCP, sBIT, cICP)"},

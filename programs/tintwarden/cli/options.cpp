@@ -13,14 +13,47 @@
 #include "io/standard_stream.h"
 #include "text/color_list.h"
 #include "text/filter_names.h"
+#include "text/filter_spelling.h"
 
 namespace tintwarden::cli {
 
 namespace {
 
-constexpr unsigned kMaxJobs = 1024;
-
 std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+constexpr std::array<std::pair<std::string_view, ImageFormat>, 8> kFormatExtensions = {{
+    {".png", ImageFormat::png},
+    {".jpg", ImageFormat::jpeg},
+    {".jpeg", ImageFormat::jpeg},
+    {".webp", ImageFormat::webp},
+    {".gif", ImageFormat::gif},
+    {".tif", ImageFormat::tiff},
+    {".tiff", ImageFormat::tiff},
+    {".bmp", ImageFormat::bmp},
+}};
+
+std::string_view format_name(ImageFormat format) {
+    switch (format) {
+        case ImageFormat::png: return "PNG";
+        case ImageFormat::jpeg: return "JPEG";
+        case ImageFormat::webp: return "WebP";
+        case ImageFormat::gif: return "GIF";
+        case ImageFormat::tiff: return "TIFF";
+        case ImageFormat::bmp: return "BMP";
+    }
+    return "PNG";
+}
+
+// What is wrong with writing an image to output, by the format its name
+// asks for; "" for nothing.
+std::string check_output_format(const std::string &output) {
+    const ImageFormat format = format_for_name(output);
+    if (output == "-" || format == ImageFormat::png) {
+        return "";
+    }
+    return in_quotes(output) + " names a " + std::string(format_name(format)) +
+           " file, but tintwarden writes PNG only; name the output .png";
+}
 
 // The whole of text as a number of type Number that the range accepts.
 template <class Number, class InRange>
@@ -73,6 +106,12 @@ std::string apply_option(const OptionDefinition &option, std::string_view value,
                 return "";
             }
             return "--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " + in_quotes(value);
+        case Flag::threads:
+            if (auto threads = parse_count(value, 1, kMaxJobs)) {
+                options.threads = static_cast<unsigned>(*threads);
+                return "";
+            }
+            return "--threads takes a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " + in_quotes(value);
         case Flag::max_pixels:
             if (auto pixels = parse_count(value, 1, UINT64_MAX)) {
                 options.max_pixels = *pixels;
@@ -188,7 +227,7 @@ std::string take_files(std::span<const std::string_view> operands, std::string_v
         }
         options.operands = {std::string(operands[0])};
         options.output = operands[1];
-        return "";
+        return check_output_format(options.output);
     }
     if (operands.empty()) {
         return "'" + name + "' needs at least one input file";
@@ -207,6 +246,9 @@ std::string take_files(std::span<const std::string_view> operands, std::string_v
             return "two inputs named " + in_quotes(file.string()) + " would both be written to " +
                    in_quotes(options.output_dir);
         }
+        if (std::string error = check_output_format(output_in_folder(options.output_dir, input)); !error.empty()) {
+            return error;
+        }
         options.operands.emplace_back(input);
     }
     return "";
@@ -224,7 +266,7 @@ std::string take_operands(std::span<const std::string_view> operands, Options &o
             return "'sample' takes one argument, the output file";
         }
         options.output = operands[0];
-        return "";
+        return check_output_format(options.output);
     }
     if ((bit(options.command) & kScoreCommands) != 0) {
         return take_score_input(operands, options);
@@ -245,7 +287,9 @@ std::string take_operands(std::span<const std::string_view> operands, Options &o
     }
     const std::optional<uint32_t> filter = parse_filter(operands[0]);
     if (!filter) {
-        return "unknown filter " + in_quotes(operands[0]) + " (see 'tintwarden filters')";
+        const std::optional<std::string_view> meant = nearest_filter_name(operands[0]);
+        return "unknown filter " + in_quotes(operands[0]) + (meant ? "; did you mean " + in_quotes(*meant) + "?" : "") +
+               " (tintwarden filters lists them)";
     }
     options.filter = *filter;
     operands = operands.subspan(1);
@@ -286,6 +330,18 @@ Command command_of(std::span<const std::string_view> args) {
 }
 
 }  // namespace
+
+ImageFormat format_for_name(std::string_view path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::ranges::transform(extension, extension.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+    const auto *const found =
+        std::ranges::find_if(kFormatExtensions, [&](const auto &entry) { return entry.first == extension; });
+    return found != kFormatExtensions.end() ? found->second : ImageFormat::png;
+}
+
+std::string output_in_folder(std::string_view folder, std::string_view input) {
+    return (std::filesystem::path(folder) / std::filesystem::path(input).filename()).string();
+}
 
 std::string_view command_name(Command command) {
     for (const auto &[name, value] : kCommandNames) {

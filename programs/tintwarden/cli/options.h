@@ -21,6 +21,8 @@ inline constexpr std::string_view kDefaultReportName = "tintwarden-report.html";
 // zlib's level 2: for photos about five times as fast to write as libpng's
 // default of 6, in files some 15% larger.
 inline constexpr int kDefaultLevel = 2;
+// The most files image and simulate write at once.
+inline constexpr unsigned kMaxJobs = 1024;
 
 struct Options {
     Command command = Command::none;
@@ -49,7 +51,10 @@ struct Options {
     std::string colors_file;
     double distinct = 10.0;
     double confused = 5.0;
-    unsigned jobs = 0;  // 0: one per core
+    unsigned jobs = 0;  // 0: as many as the threads allow
+    // The threads that work on images at once, shared by the files done
+    // at once; 0: one per core.
+    unsigned threads = 0;
     uint64_t max_pixels = kDefaultMaxPixels;
     int level = kDefaultLevel;
 };
@@ -66,6 +71,16 @@ struct ParsedOptions {
 // the command's own arguments are not checked; the command's name and
 // whether each option applies to it still are.
 ParsedOptions parse_options(std::span<const std::string_view> args);
+
+// The image formats an output's name may ask for by its extension.
+enum class ImageFormat { png, jpeg, webp, gif, tiff, bmp };
+
+// The format path asks for by its extension, in any case: PNG for .png and
+// for any other extension or none.
+ImageFormat format_for_name(std::string_view path);
+
+// Where -o DIR writes input: DIR and the input's own file name.
+std::string output_in_folder(std::string_view folder, std::string_view input);
 
 // The name of a command as typed.
 std::string_view command_name(Command command);

@@ -1,5 +1,7 @@
 #include "cli/workers.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <system_error>
@@ -8,7 +10,23 @@
 
 namespace tintwarden::cli {
 
-size_t core_count() { return std::max(1U, std::thread::hardware_concurrency()); }
+// The cores this process may run on, which taskset or a container may make
+// fewer than the machine's.
+size_t core_count() {
+#ifdef __linux__
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
+        return static_cast<size_t>(std::max(1, CPU_COUNT(&cores)));
+    }
+#endif
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
+ThreadShare share_threads(size_t budget, size_t requested, size_t count) {
+    budget = std::max<size_t>(budget, 1);
+    const size_t at_once = std::max<size_t>(std::min({requested != 0 ? requested : budget, budget, count}), 1);
+    return {at_once, budget / at_once};
+}
 
 void run_on_workers(size_t count, size_t workers, const std::function<void(size_t)> &each,
                     const std::function<void()> &while_working) {

@@ -1,6 +1,7 @@
 // tintwarden color: colours given as text, recoloured one by one.
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include "commands/commands.h"
 #include "text/json.h"
 #include "io/recolor.h"
+#include "text/terminal_text.h"
 
 namespace tintwarden::cli {
 
@@ -42,8 +44,7 @@ public:
 
 private:
     void not_a_colour(std::string_view word, const char *where, size_t number) {
-        (void)fprintf(console_.err, "tintwarden: %s %zu: '%.*s' is not a colour\n", where, number,
-                      static_cast<int>(word.size()), word.data());
+        (void)fprintf(console_.err, "tintwarden: %s %zu: %s\n", where, number, terminal_safe(not_a_color(word)).c_str());
         all_colours_ = false;
     }
 
@@ -56,8 +57,8 @@ private:
                           json_string(word).c_str(), format_color(result).c_str(), result.red, result.green,
                           result.blue, status);
         } else {
-            (void)fprintf(console_.out, "%.*s\t%s\t%s\n", static_cast<int>(word.size()), word.data(),
-                          format_color(result).c_str(), status);
+            (void)fprintf(console_.out, "%s\t%s\t%s\n", terminal_safe(word).c_str(), format_color(result).c_str(),
+                          status);
         }
     }
 
@@ -81,6 +82,11 @@ ExitStatus run_color(const Options &options, const Console &console) {
     }
     bool input_read = true;
     if (options.operands.empty()) {
+        // Someone at a terminal would otherwise see nothing happen.
+        if (isatty(fileno(console.in)) != 0) {
+            (void)fputs("tintwarden: reading colours from standard input, one or more a line; end with Ctrl-D\n",
+                        console.err);
+        }
         char *line = nullptr;
         size_t capacity = 0;
         ssize_t length = 0;

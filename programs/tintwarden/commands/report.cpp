@@ -14,6 +14,7 @@
 #include "report/pictures.h"
 #include "report/report_page.h"
 #include "scoring/scoring.h"
+#include "text/terminal_text.h"
 
 namespace tintwarden::cli {
 
@@ -47,32 +48,32 @@ ExitStatus run_report(const Options &options, const Console &console) {
     data.filter_names = filters->names();
     std::string error;
     if (!build_rows(*input, *filters, options, timings, data, error)) {
-        (void)fprintf(console.err, "tintwarden: %s: %s\n", input->name.c_str(), error.c_str());
+        print_failure(console.err, input->name, error);
         return ExitStatus::failure;
     }
     const std::string page = timings.time(Phase::page, [&] { return render_report(data); });
 
     OutputFile output(options.output, console.out);
     const bool written = timings.time(Phase::write, [&] {
-        if (!output.open(read_umask())) {
+        if (!output.open()) {
             error = output.error();
             return false;
         }
         if (fwrite(page.data(), 1, page.size(), output.file()) != page.size()) {
-            error = std::string("cannot write: ") + strerror(errno);
+            error = write_failure(errno);
             return false;
         }
         error = output.commit() ? "" : output.error();
         return error.empty();
     });
     if (!written) {
-        (void)fprintf(console.err, "tintwarden: %s: %s\n", output.name().c_str(), error.c_str());
+        print_failure(console.err, output.name(), error);
         return ExitStatus::failure;
     }
     timings.print(console.err);
     // With the page on standard output, nothing else may go there.
     if (!is_standard_stream(options.output)) {
-        (void)fprintf(console.out, "report: %s\n", shown_path(options.output).c_str());
+        (void)fprintf(console.out, "report: %s\n", terminal_safe(shown_path(options.output)).c_str());
         for (const sim::ViewerScore &viewer : data.score.viewers) {
             const std::string_view name = sim::name(viewer.viewer);
             (void)fprintf(console.out, "%.*s: %s\n", static_cast<int>(name.size()), name.data(),

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/workers.h"
 #include "commands/commands.h"
 #include "io/output_file.h"
 #include "io/png_file.h"
 #include "io/sample_image.h"
+#include "text/terminal_text.h"
 
 namespace tintwarden::cli {
 
@@ -22,7 +24,7 @@ bool write_sample(const OutputFile &output, const Options &options, std::string 
     // The values are sRGB; rendering intent 0 (perceptual).
     image.chunks.push_back({{'s', 'R', 'G', 'B'}, {0}, ChunkPlace::before_palette});
 
-    RowWriter writer(output.file(), options.level);
+    RowWriter writer(output.file(), options.level, options.threads != 0 ? options.threads : core_count());
     if (!writer.begin(image)) {
         error = writer.error();
         return false;
@@ -49,9 +51,8 @@ ExitStatus run_sample(const Options &options, const Console &console) {
     // write_sample says why it failed; opening and committing leave it to
     // output.error().
     std::string error;
-    if (!(output.open(read_umask()) && write_sample(output, options, error) && output.commit())) {
-        (void)fprintf(console.err, "tintwarden: %s: %s\n", output.name().c_str(),
-                      error.empty() ? output.error().c_str() : error.c_str());
+    if (!(output.open() && write_sample(output, options, error) && output.commit())) {
+        print_failure(console.err, output.name(), error.empty() ? output.error() : error);
         return ExitStatus::failure;
     }
     return ExitStatus::success;

@@ -14,6 +14,7 @@
 #include "text/format.h"
 #include "text/json.h"
 #include "text/table.h"
+#include "text/terminal_text.h"
 
 namespace tintwarden::cli {
 
@@ -28,7 +29,7 @@ std::string recommended_name(const sim::ViewerScore &viewer, const LibraryFilter
 }
 
 void print_input(FILE *out, const ScoreInput &input, const sim::Score &score, const Options &options) {
-    (void)fprintf(out, "input: %s (", input.name.c_str());
+    (void)fprintf(out, "input: %s (", terminal_safe(input.name).c_str());
     if (input.is_image) {
         (void)fprintf(out, "%u x %u pixels, ", input.width, input.height);
     }

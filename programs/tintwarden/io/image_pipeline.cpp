@@ -1,10 +1,13 @@
 #include "io/image_pipeline.h"
 
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -13,6 +16,8 @@
 #include "io/output_file.h"
 #include "io/png_rows.h"
 #include "io/progress.h"
+#include "io/standard_stream.h"
+#include "text/terminal_text.h"
 
 namespace tintwarden::cli {
 
@@ -26,7 +31,8 @@ struct ImageJob {
 struct PipelineSettings {
     ReadSettings read;
     int level;
-    mode_t umask;
+    // Each file's share of the threads.
+    size_t threads;
 };
 
 // Reads, transforms and writes one file; reports its failure and returns
@@ -57,16 +63,18 @@ bool transform_file(const ImageJob &job, const PipelineSettings &settings, const
     }
 
     OutputFile output(job.output, console.out);
-    if (!output.open(settings.umask)) {
+    if (!output.open()) {
         return failed(output.name(), output.error());
     }
-    RowWriter writer(output.file(), settings.level);
+    // With a thread to spare, one reads ahead and the rest deflate.
+    const Reading reading = settings.threads > 1 ? Reading::ahead : Reading::in_turn;
+    RowWriter writer(output.file(), settings.level, std::max<size_t>(settings.threads - 1, 1));
     if (!writer.begin(image)) {
         return failed(output.name(), writer.error());
     }
 
     bool written = true;
-    const RowsRead read = read_png_rows(reader, [&](uint8_t *row) {
+    const RowsRead read = read_png_rows(reader, reading, [&](uint8_t *row) {
         if (!transform->transform_row(row)) {
             return false;
         }
@@ -108,27 +116,51 @@ std::vector<ImageJob> image_jobs(const Options &options) {
         jobs.push_back({options.operands.at(0), options.output});
         return jobs;
     }
-    for (const std::string &input : options.operands) {
-        const std::filesystem::path name = std::filesystem::path(input).filename();
-        jobs.push_back({input, (std::filesystem::path(options.output_dir) / name).string()});
-    }
+    std::ranges::transform(options.operands, std::back_inserter(jobs), [&](const std::string &input) {
+        return ImageJob{input, output_in_folder(options.output_dir, input)};
+    });
     return jobs;
+}
+
+// Checks once, before any file is read, what would fail every output: a
+// folder for -o that is missing or is no folder, an output that is one.
+bool check_outputs(const Options &options, FILE *err) {
+    struct stat status {};
+    if (!options.output_dir.empty()) {
+        if (stat(options.output_dir.c_str(), &status) != 0) {
+            print_failure(err, options.output_dir, std::string("cannot write into it: ") + strerror(errno));
+            return false;
+        }
+        if (!S_ISDIR(status.st_mode)) {
+            print_failure(err, options.output_dir, "not a folder");
+            return false;
+        }
+    } else if (!is_standard_stream(options.output) && stat(options.output.c_str(), &status) == 0 &&
+               S_ISDIR(status.st_mode)) {
+        print_failure(err, options.output, "is a folder; to write into it use -o " + options.output);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 ExitStatus run_image_pipeline(const Options &options, const Console &console,
                               const PixelTransformMaker &make_transform) {
+    const std::vector<ImageJob> jobs = image_jobs(options);
+    const ThreadShare share = share_threads(options.threads != 0 ? options.threads : core_count(), options.jobs,
+                                            jobs.size());
     const PipelineSettings settings{
         {options.max_pixels, options.strip ? ChunkPolicy::colours_only : ChunkPolicy::keep_safe},
         options.level,
-        read_umask(),
+        share.threads_each,
     };
-    const std::vector<ImageJob> jobs = image_jobs(options);
+    if (!check_outputs(options, console.err)) {
+        return ExitStatus::failure;
+    }
     const bool several = !options.output_dir.empty();
     Progress progress(console.err, jobs.size(), several && isatty(fileno(console.err)) != 0);
 
-    const size_t workers = std::min<size_t>(options.jobs != 0 ? options.jobs : core_count(), jobs.size());
     std::atomic<bool> all_done{true};
     const auto each = [&](size_t i) {
         if (!transform_file_or_report(jobs[i], settings, make_transform, console, progress)) {
@@ -139,9 +171,9 @@ ExitStatus run_image_pipeline(const Options &options, const Console &console,
     // On a terminal the calling thread keeps the progress line; elsewhere
     // it takes files like the others.
     if (progress.shown()) {
-        run_on_workers(jobs.size(), workers, each, [&progress] { progress.show_until_done(); });
+        run_on_workers(jobs.size(), share.jobs_at_once, each, [&progress] { progress.show_until_done(); });
     } else {
-        run_on_workers(jobs.size(), workers, each);
+        run_on_workers(jobs.size(), share.jobs_at_once, each);
         progress.show_until_done();
     }
     return all_done ? ExitStatus::success : ExitStatus::failure;

@@ -19,11 +19,18 @@ enum class RowsRead {
     stopped,
 };
 
+enum class Reading {
+    // The rows are read on the calling thread, between the calls of take.
+    in_turn,
+    // A thread of its own reads a few rows ahead while take works.
+    ahead,
+};
+
 // After reader.read_header(): hands every row, top to bottom, to take (which
-// may change it in place), then reads to the end of the file.  An
-// interlaced file gives its rows only all at once, so its whole image is
-// held; any other is read one row at a time.
-RowsRead read_png_rows(PngReader &reader, const std::function<bool(uint8_t *row)> &take);
+// may change it in place), then reads to the end of the file.  A file that
+// is not interlaced is read a row at a time; an interlaced one holds the
+// rows its passes have reached (PngReader::next_row) and is read in turn.
+RowsRead read_png_rows(PngReader &reader, Reading reading, const std::function<bool(uint8_t *row)> &take);
 
 }  // namespace tintwarden::cli
 

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 
+#include "text/terminal_text.h"
+
 namespace tintwarden::cli {
 
 // Messages from every worker, and on a terminal a progress line kept below
@@ -33,7 +35,8 @@ public:
 
     void report(const std::string &name, const std::string &reason) {
         const std::lock_guard lock(mutex_);
-        (void)fprintf(err_, "%stintwarden: %s: %s\n", shown_ ? "\r\033[K" : "", name.c_str(), reason.c_str());
+        (void)fprintf(err_, "%stintwarden: %s: %s\n", shown_ ? "\r\033[K" : "", terminal_safe(name).c_str(),
+                      terminal_safe(reason).c_str());
         if (shown_) {
             draw();
         }

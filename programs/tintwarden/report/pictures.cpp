@@ -25,7 +25,7 @@ constexpr int kPictureLevel = kDefaultLevel;
 constexpr sim::Viewer kReferenceShownToNormal = sim::Viewer::deutan;
 
 // An 8-bit RGB or RGBA picture as a PNG file in memory, marked sRGB.
-bool encode_png(const Picture &picture, std::string &png, std::string &error) {
+bool encode_png(const Picture &picture, size_t threads, std::string &png, std::string &error) {
     char *buffer = nullptr;
     size_t size = 0;
     FILE *file = open_memstream(&buffer, &size);
@@ -35,7 +35,7 @@ bool encode_png(const Picture &picture, std::string &png, std::string &error) {
     }
     bool written = false;
     {
-        RowWriter writer(file, kPictureLevel);
+        RowWriter writer(file, kPictureLevel, threads);
         PngImage image;
         image.width = picture.width;
         image.height = picture.height;
@@ -69,8 +69,8 @@ bool encode_png(const Picture &picture, std::string &png, std::string &error) {
 class RowPictures {
 public:
     RowPictures(const ScoreInput &input, const LibraryFilters &filters, const std::array<sim::Simulator, 3> &simulators,
-                Timings &timings)
-        : input_(input), filters_(filters), simulators_(simulators), timings_(timings) {}
+                Timings &timings, size_t threads)
+        : input_(input), filters_(filters), simulators_(simulators), timings_(timings), threads_(threads) {}
 
     // code: the filter's, 0 for the original; reference: the
     // daltonization instead.
@@ -115,7 +115,7 @@ private:
                 seen_by->simulate_row(picture.pixels.data(), count, picture.layout);
             }
         });
-        return timings_.time(Phase::encode, [&] { return encode_png(picture, out.png, error); });
+        return timings_.time(Phase::encode, [&] { return encode_png(picture, threads_, out.png, error); });
     }
 
     void fill_swatches(ReportPicture &out, uint32_t code, const sim::Simulator *daltonizer,
@@ -135,6 +135,8 @@ private:
     const LibraryFilters &filters_;
     const std::array<sim::Simulator, 3> &simulators_;
     Timings &timings_;
+    // Each picture's share of the threads, to write it with.
+    size_t threads_;
 };
 
 void set_measures(ReportRow &row, const sim::Score &score, std::optional<size_t> filter) {
@@ -190,9 +192,11 @@ bool build_rows(const ScoreInput &input, const LibraryFilters &filters, const Op
     set_measures(reference, data.score, std::nullopt);
     plans.push_back({0, true});
 
+    const ThreadShare share =
+        share_threads(options.threads != 0 ? options.threads : core_count(), 0, plans.size());
     std::mutex failed;
     const auto each = [&](size_t r) {
-        RowPictures pictures(input, filters, simulators, timings);
+        RowPictures pictures(input, filters, simulators, timings, share.threads_each);
         std::string why;
         try {
             if (pictures.fill(data.rows[r], plans[r].code, plans[r].reference, why)) {
@@ -205,7 +209,7 @@ bool build_rows(const ScoreInput &input, const LibraryFilters &filters, const Op
         error = error.empty() ? why : error;
     };
     timings.time(Phase::pictures,
-                 [&] { run_on_workers(plans.size(), std::min<size_t>(plans.size(), core_count()), each); });
+                 [&] { run_on_workers(plans.size(), share.jobs_at_once, each); });
     return error.empty();
 }
 

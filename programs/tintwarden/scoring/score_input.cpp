@@ -14,13 +14,14 @@
 #include "io/srgb_input.h"
 #include "text/color_list.h"
 #include "text/format.h"
+#include "text/terminal_text.h"
 
 namespace tintwarden::cli {
 
 namespace {
 
 void tell(const Console &console, const std::string &name, const std::string &reason) {
-    (void)fprintf(console.err, "tintwarden: %s: %s\n", name.c_str(), reason.c_str());
+    print_failure(console.err, name, reason);
 }
 
 // Feeds rows to the palette and, when asked, to the picture.
@@ -105,7 +106,7 @@ bool read_image(const std::string &path, const Options &options, const Console &
     // them once read; expanding them counts as decoding too.
     std::chrono::steady_clock::duration taking{};
     const auto started = std::chrono::steady_clock::now();
-    const RowsRead read = read_png_rows(reader, [&](uint8_t *row) {
+    const RowsRead read = read_png_rows(reader, Reading::in_turn, [&](uint8_t *row) {
         uint8_t *expanded = expander.expand(row);
         const auto expanded_at = std::chrono::steady_clock::now();
         if (converter) {

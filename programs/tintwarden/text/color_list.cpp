@@ -13,7 +13,7 @@ bool add_color_words(std::string_view text, std::vector<sim::Rgb8> &colors, std:
     for (std::string_view word : split_color_words(text)) {
         const std::optional<Rgb> color = parse_color(word);
         if (!color) {
-            error = "'" + std::string(word) + "' is not a colour";
+            error = not_a_color(word);
             return false;
         }
         if (color->red > 255 || color->green > 255 || color->blue > 255) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "text/css_colors.h"
+
 namespace tintwarden::cli {
 
 namespace {
@@ -117,7 +119,22 @@ std::optional<Rgb> parse_color(std::string_view word) {
         }
         return parse_decimal_triple(word.substr(4, word.size() - 5), true);
     }
-    return parse_decimal_triple(word, false);
+    if (auto color = parse_decimal_triple(word, false)) {
+        return color;
+    }
+    if (const std::optional<uint32_t> named = find_css_color(word)) {
+        return Rgb{static_cast<uint16_t>(*named >> 16), static_cast<uint16_t>(*named >> 8 & 0xFF),
+                   static_cast<uint16_t>(*named & 0xFF)};
+    }
+    return std::nullopt;
+}
+
+std::string not_a_color(std::string_view word) {
+    const std::string quoted = "'" + std::string(word) + "'";
+    if (is_css_transparent(word)) {
+        return quoted + " names no colour, only full transparency";
+    }
+    return quoted + " is not a colour";
 }
 
 std::vector<std::string_view> split_color_words(std::string_view line) {

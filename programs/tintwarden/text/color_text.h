@@ -21,8 +21,11 @@ struct Rgb {
 
 // Reads one colour: #rrggbb, #rgb, rrggbb, rgb(r, g, b) (commas or spaces
 // inside) or r,g,b (spaces allowed around the commas), the decimal values
-// from 0 to 65535 each.
+// from 0 to 65535 each, or a CSS colour name in any case.
 std::optional<Rgb> parse_color(std::string_view word);
+
+// Why parse_color refuses word, for a message: "'W' is not a colour".
+std::string not_a_color(std::string_view word);
 
 // Splits a line into colour words.  Words are separated by spaces, tabs and
 // commas, except that rgb(...) runs to its closing parenthesis, and decimal

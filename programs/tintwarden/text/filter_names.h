@@ -28,7 +28,8 @@ inline constexpr std::array<FilterName, 9> kFilterNames = {{
     {8, "hue-shift-negative", "rotates the channels, (r, g, b) becoming (g, b, r); greys stay"},
 }};
 
-// The code of a filter given by name or by its code in decimal.
+// The code of a filter given by name (as filter_of_spelling reads it) or by
+// its code in decimal.
 std::optional<uint32_t> parse_filter(std::string_view text);
 
 }  // namespace tintwarden::cli
