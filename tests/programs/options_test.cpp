@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "option --strength does not apply to 'simulate'", "simulate"},
         UsageCase{{"image", "1", "a", "b", "--model", "brettel"}, "option --model does not apply to 'image'",
                   "image"},
-        UsageCase{{"score"}, "'score' needs an image, --colors or --colors-file", "score"},
+        UsageCase{{"check"}, "'check' needs an image, --colors or --colors-file", "check"},
         UsageCase{{"check", "a.png", "b.png"}, "'check' takes one input: an image, --colors or --colors-file", "check"},
         UsageCase{{"report", "a.png", "--colors", "#fff"},
                   "'report' takes one input: an image, --colors or --colors-file", "report"},

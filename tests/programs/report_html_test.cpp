@@ -20,8 +20,33 @@ const std::vector<std::string> kFilters = {"none",           "saturate-red",    
                                            "saturate-blue",  "desaturate-red",     "desaturate-green",
                                            "desaturate-blue", "hue-shift-positive", "hue-shift-negative"};
 
-// A colour list of two colours: every viewer confuses some weight, every
-// filter scores the same but for the gains given.
+tintwarden::sim::FilterScore scored(std::optional<double> gain, double cost, size_t merged) {
+    tintwarden::sim::FilterScore score;
+    score.gain = gain;
+    score.cost = cost;
+    score.merged = merged;
+    return score;
+}
+
+// A confused pair that the filters resolved_by make clear, and the
+// daltonization too when by_daltonization.
+tintwarden::sim::WeakPair confused_pair(size_t first, Rgb8 first_color, Rgb8 second_color, double normal,
+                                        double simulated, std::vector<size_t> resolved_by, bool by_daltonization) {
+    tintwarden::sim::WeakPair pair;
+    pair.first = first;
+    pair.second = first + 1;
+    pair.first_color = first_color;
+    pair.second_color = second_color;
+    pair.normal_delta_e = normal;
+    pair.simulated_delta_e = simulated;
+    pair.band = tintwarden::sim::Band::confused;
+    pair.resolved_by = std::move(resolved_by);
+    pair.after_daltonization.band = by_daltonization ? tintwarden::sim::Band::clear : tintwarden::sim::Band::confused;
+    return pair;
+}
+
+// A colour list of two colours: every viewer confuses them, every filter
+// scores the same but for the gains given.
 ReportData example() {
     ReportData data;
     data.input = {"list.txt", false, 0, 0, 2, "machado", 1.0, 10.0, 5.0};
@@ -31,8 +56,8 @@ ReportData example() {
         tintwarden::sim::ViewerScore &viewer = data.score.viewers[v];
         viewer.viewer = static_cast<tintwarden::sim::Viewer>(v);
         viewer.before = 1;
-        viewer.filters.assign(kFilters.size(), {1, 0, 0, 0});
-        viewer.daltonization = {0, 0.5, 3.0 + static_cast<double>(v), v};
+        viewer.filters.assign(kFilters.size(), scored(0.0, 0, 0));
+        viewer.daltonization = scored(0.5, 3.0 + static_cast<double>(v), v);
     }
     const std::vector<Rgb8> colours = {{255, 0, 0}, {0, 128, 0}};
     ReportRow original;
@@ -121,7 +146,7 @@ TEST(ReportHtml, EscapesNamesEverywhereAndKeepsThePageUtf8) {
         data.input.name = c.name;
         data.rows[3].name = c.name;  // a row's name, in attributes as well
         data.filter_names[2] = c.name;
-        data.score.viewers[0].confused.push_back({0, 1, {1, 2, 3}, {4, 5, 6}, 20, 2, 1, {c.name}, false});
+        data.score.viewers[0].pairs.push_back(confused_pair(0, {1, 2, 3}, {4, 5, 6}, 20, 2, {2}, false));
         const std::string page = render_report(data);
         EXPECT_TRUE(valid_utf8(page));
         if (c.name != c.shown) {
@@ -129,12 +154,11 @@ TEST(ReportHtml, EscapesNamesEverywhereAndKeepsThePageUtf8) {
         }
         ReportData plain = data;
         plain.input.name = plain.rows[3].name = plain.filter_names[2] = "name";
-        plain.score.viewers[0].confused.back().separated_by = {"name"};
         const std::string plain_page = render_report(plain);
         EXPECT_NE(page.find("<title>Filter report: " + c.shown + "</title>"), std::string::npos);
         EXPECT_NE(page.find("<tr data-row=\"" + c.shown + "\""), std::string::npos);
         EXPECT_NE(page.find("aria-label=\"" + c.shown + ", protan\""), std::string::npos);
-        EXPECT_NE(page.find("separated by: <span>" + c.shown + "</span>"), std::string::npos);
+        EXPECT_NE(page.find("clear after: <span>" + c.shown + "</span>"), std::string::npos);
         // The names add no markup: the page has as many of each character
         // HTML gives meaning to as with a plain name.
         for (const char special : {'<', '>', '"', '\''}) {
@@ -174,11 +198,11 @@ TEST(ReportHtml, EmbedsPicturesAsBase64DataUris) {
 
 TEST(ReportHtml, ShowsGainsSignedCostsToOneDecimalAndADashWhenNothingIsConfused) {
     ReportData data = example();
-    data.score.viewers[0].filters[4] = {0, 2.0 / 3.0, 12.34, 0};
-    data.score.viewers[1].filters[4] = {0, -0.12, 12.34, 0};
-    data.score.viewers[2].before = 0;  // tritan viewers confuse nothing
-    data.score.viewers[2].filters[4] = {0, 0, 12.34, 0};
-    data.score.viewers[0].filters[5] = {0, -0.00004, 0.04, 2};  // rounds to zero: no sign
+    data.score.viewers[0].filters[4] = scored(2.0 / 3.0, 12.34, 0);
+    data.score.viewers[1].filters[4] = scored(-0.12, 12.34, 0);
+    data.score.viewers[2].before = 0;  // tritan viewers: nothing confused or weak, no gain
+    data.score.viewers[2].filters[4] = scored(std::nullopt, 12.34, 0);
+    data.score.viewers[0].filters[5] = scored(-0.00004, 0.04, 2);  // rounds to zero: no sign
     const std::string table = score_table(render_report(data));
 
     const std::string filter = table_row(table, "desaturate-red");
@@ -217,9 +241,9 @@ TEST(ReportHtml, MarksOneRecommendationPerViewerAndNoneWhenThereIsNone) {
     for (const Case &c : cases) {
         ReportData data = example();
         for (size_t v = 0; v < 3; ++v) {
-            data.score.viewers[v].recommended = c.recommended[v];
+            data.score.viewers[v].recommendation.filter = c.recommended[v];
             if (c.recommended[v] && *c.recommended[v] < kFilters.size()) {
-                data.score.viewers[v].filters[*c.recommended[v]] = {0, 0.5, 1.24, 0};
+                data.score.viewers[v].filters[*c.recommended[v]] = scored(0.5, 1.24, 0);
             }
         }
         const std::string page = render_report(data);
@@ -253,10 +277,11 @@ TEST(ReportHtml, ListsConfusedPairsUpToTwentyAViewer) {
     ReportData data = example();
     for (size_t i = 0; i < 25; ++i) {
         const auto shade = static_cast<uint8_t>(i);
-        data.score.viewers[0].confused.push_back(
-            {i, i + 1, {shade, 0, 0}, {0, shade, 0}, 30, 1.5, 0.5, i == 0 ? std::vector<std::string>{} : kFilters, i == 0});
+        data.score.viewers[0].pairs.push_back(confused_pair(i, {shade, 0, 0}, {0, shade, 0}, 30, 1.5,
+                                                            i == 0 ? std::vector<size_t>{} : std::vector<size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8},
+                                                            i == 0));
     }
-    data.score.viewers[1].confused.push_back({0, 1, {0, 0, 0}, {255, 255, 255}, 99.5, 4.24, 1, {"saturate-red", "hue-shift-negative"}, true});
+    data.score.viewers[1].pairs.push_back(confused_pair(0, {0, 0, 0}, {255, 255, 255}, 99.5, 4.24, {1, 8}, true));
     const std::string page = render_report(data);
 
     const std::string protan = between(page, "<div data-confused-for=\"protan\">", "</div>\n<div");
@@ -265,18 +290,18 @@ TEST(ReportHtml, ListsConfusedPairsUpToTwentyAViewer) {
     EXPECT_NE(protan.find("<p class=\"more\">and 5 more</p>"), std::string::npos);
     EXPECT_NE(protan.find("#130000"), std::string::npos);  // the twentieth
     EXPECT_EQ(protan.find("#140000"), std::string::npos);  // the twenty-first
-    EXPECT_NE(protan.find("no filter separates it; only daltonization (reference) does"), std::string::npos);
+    EXPECT_NE(protan.find("no filter makes it clear; only daltonization (reference) does"), std::string::npos);
 
     const std::string deutan = between(page, "<div data-confused-for=\"deutan\">", "</div>\n<div");
     for (const char *part : {"Deutan viewers: 1 pair<", "<code class=\"hex\">#000000</code>", "<code class=\"hex\">#ffffff</code>",
-                             "normal <b>99.5</b>", "simulated <b>4.2</b>", "weight <b>1</b>",
-                             "separated by: <span>saturate-red</span>, <span>hue-shift-negative</span>; also daltonization"}) {
+                             "normal <b>99.5</b>", "simulated <b>4.2</b>", "<span class=\"band\">confused</span>",
+                             "clear after: <span>saturate-red</span>, <span>hue-shift-negative</span>; also daltonization"}) {
         EXPECT_NE(deutan.find(part), std::string::npos) << part << "\n" << deutan;
     }
     EXPECT_EQ(deutan.find("class=\"more\""), std::string::npos);
 
     const std::string tritan = between(page, "<div data-confused-for=\"tritan\">", "</div>");
-    EXPECT_NE(tritan.find("No pair is confused."), std::string::npos);
+    EXPECT_NE(tritan.find("No pair is confused or weak."), std::string::npos);
 }
 
 TEST(ReportHtml, DescribesTheInputAndLoadsNothing) {

@@ -119,6 +119,10 @@ ReportData measure(const std::string &name, const Pixels *image, const std::vect
     const tintwarden::sim::ScoreSettings settings;
     const std::vector<Rgb8> &colors = image != nullptr ? image->colors : listed;
 
+    const std::optional<tintwarden::sim::ColorDifference> difference = tintwarden::sim::ColorDifference::create();
+    if (!difference) {
+        fail("no memory for the colour difference");
+    }
     std::vector<tintwarden::sim::PaletteColor> palette;
     if (image != nullptr) {
         tintwarden::sim::PaletteBuilder builder;
@@ -126,7 +130,7 @@ ReportData measure(const std::string &name, const Pixels *image, const std::vect
             builder.add_row(reinterpret_cast<const uint8_t *>(&image->colors[size_t{y} * image->width]), image->width,
                             tintwarden::sim::PixelLayout::rgb8);
         }
-        palette = builder.palette();
+        palette = builder.significant_colors(*difference);
     } else {
         palette = tintwarden::sim::palette_of(listed);
     }
@@ -143,10 +147,6 @@ ReportData measure(const std::string &name, const Pixels *image, const std::vect
         filters.push_back({std::string(filter.name), filter.code,
                            [handle](Rgb8 color) { return apply_filter(handle, color); }});
         data.filter_names.emplace_back(filter.name);
-    }
-    const std::optional<tintwarden::sim::ColorDifference> difference = tintwarden::sim::ColorDifference::create();
-    if (!difference) {
-        fail("no memory for the colour difference");
     }
     data.score = tintwarden::sim::score_filters(*difference, palette, filters, settings);
 

@@ -151,7 +151,9 @@ TEST(Report, ShowsEveryRowAsEveryViewerSeesIt) {
     image.color_type = fixture::kRgba;
     image.samples = {255, 0, 0, 255, 0, 100, 0, 255, 0, 0, 255, 128, 255, 0, 0, 255, 0, 100, 0, 255, 0, 0, 255, 128};
     ASSERT_TRUE(fixture::write_png(dir.path("chart.png"), image));
-    const Outcome run = run_in_process({"report", dir.path("chart.png"), "-o", dir.path("chart.html")});
+    // A hue shift, the one filter that helps, repaints the chart: allowed.
+    const Outcome run =
+        run_in_process({"report", dir.path("chart.png"), "-o", dir.path("chart.html"), "--max-cost", "70"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, "report: " + dir.path("chart.html") + "\nprotan: hue-shift-negative\ndeutan: none\ntritan: none\n");
@@ -233,8 +235,9 @@ TEST(Report, WithoutAnInputShowsTheSampleInTheCurrentFolder) {
         const std::string &viewer = kColumns[v + 1];
         const size_t at = recommended.find("  " + viewer + "  ");
         ASSERT_NE(at, std::string::npos);
-        const size_t name = at + viewer.size() + 4;
-        EXPECT_EQ(lines[v + 1], viewer + ": " + recommended.substr(name, recommended.find('\n', name) - name));
+        // The filter's name, then the reason in words.
+        const size_t name = recommended.find_first_not_of(' ', at + 2 + viewer.size());
+        EXPECT_EQ(lines[v + 1], viewer + ": " + recommended.substr(name, recommended.find(' ', name) - name));
     }
 
     const std::string page = fixture::read_file(dir.path("tintwarden-report.html"));

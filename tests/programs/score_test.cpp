@@ -21,7 +21,8 @@ namespace {
 // Red and a dark green: far apart in normal vision, alike to a protan
 // viewer; the two hue shifts separate them.
 const std::string kRedGreen = "#ff0000,#006400";
-// Okabe and Ito's palette for colour-deficient viewers: nothing confused.
+// Okabe and Ito's palette for colour-deficient viewers: nothing confused
+// or weak.
 const std::string kOkabeIto = "#e69f00,#56b4e9,#009e73,#f0e442,#0072b2,#d55e00,#cc79a7,#000000";
 // kRedGreen with blue and purple, which saturate-blue makes alike to a
 // protan viewer.
@@ -94,6 +95,15 @@ double percent_of(const std::string &word) {
     return strtod(word.c_str(), nullptr);
 }
 
+// A gain of the table: a percentage, or "—" where the document has null.
+void expect_gain(const std::string &word, const JsonValue &gain) {
+    if (gain.kind == JsonValue::Kind::null) {
+        EXPECT_EQ(word, "\u2014");
+    } else {
+        EXPECT_NEAR(percent_of(word), 100 * gain.number, 0.051) << word;
+    }
+}
+
 // Every figure of the table against the JSON document for the same input.
 void expect_table_matches_json(const std::string &table, const JsonValue &document) {
     const std::vector<std::string> lines = lines_of(table);
@@ -105,48 +115,87 @@ void expect_table_matches_json(const std::string &table, const JsonValue &docume
         EXPECT_LT(at, lines.size()) << "no line starting '" << start << "'";
         return at < lines.size();
     };
-    ASSERT_TRUE(find_line("filter "));
-    EXPECT_EQ(words_of(lines[at]), (std::vector<std::string>{"filter", "code", "protan", "deutan", "tritan", "cost", "merged"}));
-    for (size_t f = 0; f < kFilterNames.size(); ++f) {
+    ASSERT_TRUE(find_line("colours"));
+    for (const JsonValue &color : document["colors"].items) {
         const std::vector<std::string> words = words_of(lines[++at]);
-        ASSERT_EQ(words.size(), 7U) << lines[at];
+        ASSERT_FALSE(words.empty());
+        EXPECT_EQ(words[0], color["color"].string);
+        if (color["share"].kind == JsonValue::Kind::null) {
+            EXPECT_EQ(words.size(), 1U) << lines[at];
+        } else {
+            ASSERT_EQ(words.size(), 2U) << lines[at];
+            const double shown = percent_of(words[1]) / 100;
+            EXPECT_NEAR(shown, color["share"].number, shown < 0.01 ? 0.00005 : 0.0005) << lines[at];
+        }
+    }
+    EXPECT_EQ(lines[++at], "");
+    ASSERT_TRUE(find_line("filter "));
+    EXPECT_EQ(words_of(lines[at]),
+              (std::vector<std::string>{"filter", "code", "protan", "deutan", "tritan", "cost", "merged", "worsened"}));
+    for (size_t f = 0; f < kFilterNames.size(); ++f) {
+        // The cost is followed by one or two words of what it looks like.
+        const std::vector<std::string> words = words_of(lines[++at]);
+        ASSERT_GE(words.size(), 9U) << lines[at];
         const JsonValue &filter = document["filters"][f];
         EXPECT_EQ(words[0], filter["name"].string);
         EXPECT_EQ(words[1], std::to_string(static_cast<int>(filter["code"].number)));
         for (size_t v = 0; v < 3; ++v) {
-            EXPECT_NEAR(percent_of(words[2 + v]), 100 * filter["gain"][kViewers[v]].number, 0.051) << lines[at];
+            expect_gain(words[2 + v], filter["viewers"][kViewers[v]]["gain"]);
         }
         EXPECT_NEAR(strtod(words[5].c_str(), nullptr), filter["cost"].number, 0.0051) << lines[at];
-        EXPECT_EQ(words[6], std::to_string(static_cast<int>(filter["merged"].number)));
+        EXPECT_EQ(words[words.size() - 2], std::to_string(static_cast<int>(filter["merged"].number)));
+        std::string worsened;
+        for (size_t v = 0; v < 3; ++v) {
+            worsened += (v > 0 ? "/" : "") +
+                        std::to_string(static_cast<int>(filter["viewers"][kViewers[v]]["worsened"].number));
+        }
+        EXPECT_EQ(words.back(), worsened);
     }
     const std::vector<std::string> reference = words_of(lines[++at]);
-    ASSERT_EQ(reference.size(), 8U) << lines[at];
+    ASSERT_EQ(reference.size(), 9U) << lines[at];
     EXPECT_EQ(reference[0], document["reference"]["name"].string);
     EXPECT_EQ(reference[1], "(reference)");
     std::string costs;
     std::string merged;
+    std::string worsened;
     for (size_t v = 0; v < 3; ++v) {
-        EXPECT_NEAR(percent_of(reference[3 + v]), 100 * document["reference"]["gain"][kViewers[v]].number, 0.051);
+        worsened += (v > 0 ? "/" : "") +
+                    std::to_string(static_cast<int>(document["reference"]["viewers"][kViewers[v]]["worsened"].number));
+        expect_gain(reference[3 + v], document["reference"]["viewers"][kViewers[v]]["gain"]);
         std::array<char, 32> cost{};
-        (void)snprintf(cost.data(), cost.size(), "%.2f", document["reference"]["cost"][kViewers[v]].number);
+        (void)snprintf(cost.data(), cost.size(), "%.2f", document["reference"]["viewers"][kViewers[v]]["cost"].number);
         costs += (v > 0 ? "/" : "") + std::string(cost.data());
-        merged += (v > 0 ? "/" : "") + std::to_string(static_cast<int>(document["reference"]["merged"][kViewers[v]].number));
+        merged += (v > 0 ? "/" : "") + std::to_string(static_cast<int>(document["reference"]["viewers"][kViewers[v]]["merged"].number));
     }
     EXPECT_EQ(reference[6], costs);
     EXPECT_EQ(reference[7], merged);
+    EXPECT_EQ(reference[8], worsened);
 
     ASSERT_TRUE(find_line("recommended:"));
     for (const std::string &viewer : kViewers) {
-        EXPECT_EQ(words_of(lines[++at]), (std::vector<std::string>{viewer, document["viewers"][viewer]["recommended"].string}));
+        const std::vector<std::string> words = words_of(lines[++at]);
+        ASSERT_GE(words.size(), 3U) << lines[at];
+        EXPECT_EQ(words[0], viewer);
+        const JsonValue &recommendation = document["viewers"][viewer]["recommendation"];
+        EXPECT_EQ(words[1], recommendation["filter"].kind == JsonValue::Kind::null ? "none" : recommendation["filter"].string);
+        EXPECT_EQ(lines[at].substr(lines[at].find(words[2], lines[at].find(words[1]) + words[1].size()),
+                                   recommendation["reason"].string.size()),
+                  recommendation["reason"].string);
     }
     for (const std::string &viewer : kViewers) {
         ASSERT_TRUE(find_line(viewer + ": "));
-        const std::vector<JsonValue> &pairs = document["viewers"][viewer]["confused_pairs"].items;
+        const std::vector<JsonValue> &pairs = document["viewers"][viewer]["pairs"].items;
         if (pairs.empty()) {
-            EXPECT_EQ(lines[at], viewer + ": no confused pairs");
+            EXPECT_EQ(lines[at], viewer + ": nothing confused or weak");
             continue;
         }
-        EXPECT_EQ(lines[at], viewer + ": " + std::to_string(pairs.size()) + " confused pair" + (pairs.size() > 1 ? "s" : ""));
+        const auto counted = [](const JsonValue &count, const std::string &what) {
+            const auto n = static_cast<size_t>(count.number);
+            return n == 0 ? std::string() : std::to_string(n) + " " + what + (n == 1 ? " pair" : " pairs");
+        };
+        const std::string confused = counted(document["viewers"][viewer]["confused_pairs"], "confused");
+        const std::string weak = counted(document["viewers"][viewer]["weak_pairs"], "weak");
+        EXPECT_EQ(lines[at], viewer + ": " + confused + (confused.empty() || weak.empty() ? "" : ", ") + weak);
         ++at;  // the column headings
         const size_t shown = std::min<size_t>(pairs.size(), 20);
         for (size_t i = 0; i < shown; ++i) {
@@ -157,9 +206,9 @@ void expect_table_matches_json(const std::string &table, const JsonValue &docume
             EXPECT_EQ(words[1], pairs[i]["b"].string);
             EXPECT_NEAR(strtod(words[2].c_str(), nullptr), pairs[i]["normal"].number, 0.0051);
             EXPECT_NEAR(strtod(words[3].c_str(), nullptr), pairs[i]["simulated"].number, 0.0051);
-            EXPECT_DOUBLE_EQ(strtod(words[4].c_str(), nullptr), pairs[i]["weight"].number);
+            EXPECT_EQ(words[4], pairs[i]["band"].string);
             std::string separated;
-            for (const std::string &name : strings_of(pairs[i]["separated_by"])) {
+            for (const std::string &name : strings_of(pairs[i]["resolved_by"])) {
                 separated += (separated.empty() ? "" : ", ") + name;
             }
             EXPECT_EQ(line.substr(line.find(words[5], line.find(words[4]) + words[4].size())),
@@ -187,37 +236,44 @@ fixture::Image blocks(const std::vector<std::array<uint16_t, 3>> &colors, const 
 }
 
 TEST(Score, RedAndDarkGreenAreConfusedByProtanViewersAndSeparatedByAHueShift) {
-    const JsonValue document = score_json({"--colors", kRedGreen});
+    // A hue shift repaints the pair (red becomes blue): only with a cost
+    // allowed that high is it recommended.
+    const JsonValue document = score_json({"--colors", kRedGreen, "--max-cost", "60"});
     const JsonValue &protan = document["viewers"]["protan"];
-    ASSERT_EQ(protan["confused_pairs"].items.size(), 1U);
-    const JsonValue &pair = protan["confused_pairs"][0];
+    ASSERT_EQ(protan["pairs"].items.size(), 1U);
+    const JsonValue &pair = protan["pairs"][0];
     EXPECT_EQ(pair["a"].string, "#ff0000");
     EXPECT_EQ(pair["b"].string, "#006400");
     EXPECT_GT(pair["normal"].number, 10);
     EXPECT_LT(pair["simulated"].number, 5);
-    EXPECT_EQ(pair["weight"].number, 1.0);
-    EXPECT_EQ(strings_of(pair["separated_by"]), (std::vector<std::string>{"hue-shift-positive", "hue-shift-negative"}));
+    EXPECT_EQ(pair["band"].string, "confused");
+    EXPECT_EQ(strings_of(pair["resolved_by"]), (std::vector<std::string>{"hue-shift-positive", "hue-shift-negative"}));
     // Both shifts separate the pair; the negative one moves the colours less.
-    EXPECT_EQ(filter_named(document, "hue-shift-positive")["gain"]["protan"].number, 1.0);
-    EXPECT_EQ(filter_named(document, "hue-shift-negative")["gain"]["protan"].number, 1.0);
+    EXPECT_EQ(filter_named(document, "hue-shift-positive")["viewers"]["protan"]["gain"].number, 1.0);
+    EXPECT_EQ(filter_named(document, "hue-shift-negative")["viewers"]["protan"]["gain"].number, 1.0);
     EXPECT_LT(filter_named(document, "hue-shift-negative")["cost"].number,
               filter_named(document, "hue-shift-positive")["cost"].number);
-    EXPECT_EQ(protan["recommended"].string, "hue-shift-negative");
-    EXPECT_EQ(document["reference"]["gain"]["protan"].number, 1.0);
+    EXPECT_EQ(protan["recommendation"]["filter"].string, "hue-shift-negative");
+    const JsonValue by_default = score_json({"--colors", kRedGreen})["viewers"]["protan"]["recommendation"];
+    EXPECT_EQ(by_default["filter"].kind, JsonValue::Kind::null);
+    EXPECT_EQ(by_default["reason"].string, "the least costly filter that helps, hue-shift-negative, moves the colours "
+                                           "by 55.4 on average, more than the 15 allowed");
+    EXPECT_EQ(document["reference"]["viewers"]["protan"]["gain"].number, 1.0);
     for (const std::string viewer : {"deutan", "tritan"}) {
-        EXPECT_EQ(document["viewers"][viewer]["recommended"].string, "none");
-        EXPECT_TRUE(document["viewers"][viewer]["confused_pairs"].items.empty());
+        EXPECT_EQ(document["viewers"][viewer]["recommendation"]["filter"].kind, JsonValue::Kind::null);
+        EXPECT_TRUE(document["viewers"][viewer]["pairs"].items.empty());
     }
 }
 
-TEST(Score, NothingConfusedMeansNoGainAndNoRecommendation) {
+TEST(Score, NothingConfusedOrWeakMeansNoGainAndNoRecommendation) {
     const JsonValue document = score_json({"--colors", kOkabeIto});
     for (const std::string &viewer : kViewers) {
-        EXPECT_EQ(document["viewers"][viewer]["recommended"].string, "none");
-        EXPECT_TRUE(document["viewers"][viewer]["confused_pairs"].items.empty());
-        EXPECT_EQ(document["reference"]["gain"][viewer].number, 0.0);
+        EXPECT_EQ(document["viewers"][viewer]["recommendation"]["filter"].kind, JsonValue::Kind::null);
+        EXPECT_EQ(document["viewers"][viewer]["recommendation"]["reason"].string, "nothing is confused or weak");
+        EXPECT_TRUE(document["viewers"][viewer]["pairs"].items.empty());
+        EXPECT_EQ(document["reference"]["viewers"][viewer]["gain"].kind, JsonValue::Kind::null);
         for (const JsonValue &filter : document["filters"].items) {
-            EXPECT_EQ(filter["gain"][viewer].number, 0.0) << filter["name"].string;
+            EXPECT_EQ(filter["viewers"][viewer]["gain"].kind, JsonValue::Kind::null) << filter["name"].string;
         }
     }
     // The filters still move the colours, but for none.
@@ -226,44 +282,86 @@ TEST(Score, NothingConfusedMeansNoGainAndNoRecommendation) {
 }
 
 TEST(Score, AFilterThatConfusesMoreThanItSeparatesHasANegativeGain) {
-    const JsonValue document = score_json({"--colors", kWorse});
-    EXPECT_EQ(filter_named(document, "saturate-blue")["gain"]["protan"].number, -1.0);
+    const JsonValue document = score_json({"--colors", kWorse, "--max-cost", "60"});
+    EXPECT_EQ(filter_named(document, "saturate-blue")["viewers"]["protan"]["gain"].number, -1.0);
     EXPECT_EQ(filter_named(document, "saturate-blue")["merged"].number, 0);
-    EXPECT_EQ(document["viewers"]["protan"]["recommended"].string, "hue-shift-negative");
+    EXPECT_EQ(document["viewers"]["protan"]["recommendation"]["filter"].string, "hue-shift-negative");
 }
 
 TEST(Score, TheJsonDocumentHasTheDocumentedShape) {
     const JsonValue document =
-        score_json({"--colors", kWorse, "--model", "brettel", "--severity", "0.9", "--distinct", "12.5", "--confused", "6"});
-    EXPECT_EQ(document.keys(), (std::vector<std::string>{"input", "model", "severity", "distinct", "confused", "viewers",
-                                                         "filters", "reference"}));
+        score_json({"--colors", kWorse, "--model", "brettel", "--severity", "0.95", "--distinct", "12.5", "--confused", "6",
+                    "--weak", "11", "--min-share", "1%", "--min-gain", "0.75", "--max-cost", "20"});
+    EXPECT_EQ(document.keys(),
+              (std::vector<std::string>{"version", "input", "model", "severity", "anomalous_severity", "distinct",
+                                        "confused", "weak", "min_share", "min_gain", "max_cost", "colors", "distinct_pairs", "filters",
+                                        "reference", "viewers"}));
+    EXPECT_EQ(document["version"].number, 2);
     EXPECT_EQ(document["input"].string, kWorse);
     EXPECT_EQ(document["model"].string, "brettel");
-    EXPECT_EQ(document["severity"].number, 0.9);
-    EXPECT_EQ(document["distinct"].number, 12.5);
-    EXPECT_EQ(document["confused"].number, 6);
-    EXPECT_EQ(document["viewers"].keys(), kViewers);
-    for (const std::string &viewer : kViewers) {
-        EXPECT_EQ(document["viewers"][viewer].keys(), (std::vector<std::string>{"recommended", "confused_pairs"}));
-        for (const JsonValue &pair : document["viewers"][viewer]["confused_pairs"].items) {
-            EXPECT_EQ(pair.keys(), (std::vector<std::string>{"a", "b", "normal", "simulated", "weight", "separated_by"}));
-            EXPECT_EQ(pair["separated_by"].kind, JsonValue::Kind::array);
-        }
+    for (const auto &[key, value] : std::vector<std::pair<std::string, double>>{{"severity", 0.95},
+                                                                                {"anomalous_severity", 0.6},
+                                                                                {"distinct", 12.5},
+                                                                                {"confused", 6},
+                                                                                {"weak", 11},
+                                                                                {"min_share", 0.01},
+                                                                                {"min_gain", 0.75},
+                                                                                {"max_cost", 20}}) {
+        EXPECT_EQ(document[key].number, value) << key;
     }
+    ASSERT_EQ(document["colors"].items.size(), 4U);
+    for (const JsonValue &color : document["colors"].items) {
+        EXPECT_EQ(color.keys(), (std::vector<std::string>{"color", "share"}));
+        EXPECT_EQ(color["share"].kind, JsonValue::Kind::null);
+    }
+    const std::vector<std::string> measures = {"gain", "anomalous_gain", "improved", "worsened"};
     ASSERT_EQ(document["filters"].items.size(), kFilterNames.size());
     for (size_t f = 0; f < kFilterNames.size(); ++f) {
         const JsonValue &filter = document["filters"][f];
-        EXPECT_EQ(filter.keys(), (std::vector<std::string>{"name", "code", "cost", "merged", "gain"}));
+        EXPECT_EQ(filter.keys(), (std::vector<std::string>{"name", "code", "cost", "merged", "viewers"}));
         EXPECT_EQ(filter["name"].string, kFilterNames[f]);
         EXPECT_EQ(filter["code"].number, static_cast<double>(f));
-        EXPECT_EQ(filter["gain"].keys(), kViewers);
+        EXPECT_EQ(filter["viewers"].keys(), kViewers);
+        for (const std::string &viewer : kViewers) {
+            EXPECT_EQ(filter["viewers"][viewer].keys(), measures);
+        }
     }
     const JsonValue &reference = document["reference"];
-    EXPECT_EQ(reference.keys(), (std::vector<std::string>{"name", "cost", "merged", "gain"}));
+    EXPECT_EQ(reference.keys(), (std::vector<std::string>{"name", "viewers"}));
     EXPECT_EQ(reference["name"].string, "daltonize");
-    for (const std::string key : {"cost", "merged", "gain"}) {
-        EXPECT_EQ(reference[key].keys(), kViewers);
+    EXPECT_EQ(reference["viewers"].keys(), kViewers);
+    for (const std::string &viewer : kViewers) {
+        EXPECT_EQ(reference["viewers"][viewer].keys(),
+                  (std::vector<std::string>{"cost", "merged", "gain", "anomalous_gain", "improved", "worsened"}));
     }
+    EXPECT_EQ(document["viewers"].keys(), kViewers);
+    std::vector<std::string> after = kFilterNames;
+    after.emplace_back("daltonize");
+    size_t pairs = 0;
+    for (const std::string &viewer : kViewers) {
+        const JsonValue &scored = document["viewers"][viewer];
+        EXPECT_EQ(scored.keys(), (std::vector<std::string>{"recommendation", "confused_pairs", "weak_pairs", "pairs"}));
+        EXPECT_EQ(scored["recommendation"].keys(), (std::vector<std::string>{"filter", "reason"}));
+        EXPECT_EQ(scored["pairs"].items.size(),
+                  static_cast<size_t>(scored["confused_pairs"].number + scored["weak_pairs"].number));
+        for (const JsonValue &pair : scored["pairs"].items) {
+            ++pairs;
+            EXPECT_EQ(pair.keys(),
+                      (std::vector<std::string>{"a", "b", "normal", "simulated", "band", "resolved_by", "after"}));
+            EXPECT_EQ(pair["after"].keys(), after);
+            // Clear after exactly the filters that resolve it.
+            std::vector<std::string> clear;
+            for (const std::string &name : kFilterNames) {
+                EXPECT_EQ(pair["after"][name].keys(), (std::vector<std::string>{"band", "simulated"}));
+                if (pair["after"][name]["band"].string == "clear") {
+                    clear.push_back(name);
+                }
+            }
+            EXPECT_EQ(strings_of(pair["resolved_by"]), clear);
+            EXPECT_EQ(pair["after"]["none"]["band"].string, pair["band"].string);
+        }
+    }
+    EXPECT_GT(pairs, 0U);
 }
 
 TEST(Score, TheTableShowsWhatTheJsonSays) {
@@ -286,18 +384,15 @@ TEST(Score, TheTableShowsWhatTheJsonSays) {
     }
 }
 
-TEST(Score, WeighsAnImagesColoursByTheirShareOfItsPixels) {
+TEST(Score, AnImagesColoursCountOnceEachAsListedColoursDo) {
     const TempDir dir;
     ASSERT_TRUE(fixture::write_png(dir.path("chart.png"),
                                    blocks({{255, 0, 0}, {0, 100, 0}, {0, 0, 255}, {128, 0, 128}}, {4, 2, 1, 1}, 3)));
-    const JsonValue document = score_json({dir.path("chart.png")});
-    EXPECT_EQ(document["input"].string, dir.path("chart.png"));
-    const JsonValue &pairs = document["viewers"]["protan"]["confused_pairs"];
-    ASSERT_EQ(pairs.items.size(), 1U);
-    EXPECT_EQ(pairs[0]["weight"].number, 0.125);
-    // Half of the pairs' weight is red and dark green, which saturate-blue
-    // leaves confused; blue and purple it makes alike.
-    EXPECT_EQ(filter_named(document, "saturate-blue")["gain"]["protan"].number, -0.125);
+    const Outcome image = run_in_process({"score", "--json", dir.path("chart.png")});
+    const Outcome listed = run_in_process({"score", "--json", "--colors", kWorse});
+    EXPECT_EQ(json_of(image)["input"].string, dir.path("chart.png"));
+    // The documents from the viewers on.
+    EXPECT_EQ(image.out.substr(image.out.find("\"viewers\"")), listed.out.substr(listed.out.find("\"viewers\"")));
 }
 
 // The chart in other colour types, bit depths and layouts: the same
@@ -350,7 +445,7 @@ TEST(Score, ImagesOfEveryKindScoreAsTheirColours) {
     const TempDir dir;
     ASSERT_TRUE(fixture::write_png(dir.path("rgb.png"), rgb));
     const Outcome reference = run_in_process({"score", "--json", dir.path("rgb.png")});
-    ASSERT_EQ(json_of(reference)["viewers"]["protan"]["confused_pairs"].items.size(), 1U);
+    ASSERT_EQ(json_of(reference)["viewers"]["protan"]["pairs"].items.size(), 1U);
     for (const auto &[name, image] : kinds) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(fixture::write_png(dir.path("kind.png"), image));
@@ -378,7 +473,7 @@ TEST(Score, ColoursThatSayTheyAreNotSrgbAreConvertedFirst) {
     for (const fixture::Image *image : {&linear, &palette}) {
         ASSERT_TRUE(fixture::write_png(dir.path("linear.png"), *image));
         const JsonValue document = score_json({dir.path("linear.png")});
-        const JsonValue &pairs = document["viewers"]["protan"]["confused_pairs"];
+        const JsonValue &pairs = document["viewers"]["protan"]["pairs"];
         ASSERT_EQ(pairs.items.size(), 1U);
         // Equal shares come in the order of their bins, green's first.
         EXPECT_EQ(pairs[0]["b"].string, "#ff0000");
@@ -400,25 +495,30 @@ TEST(Score, ColoursThatSayTheyAreNotSrgbAreConvertedFirst) {
 TEST(Score, ModelAndSeverityChangeWhatIsConfused) {
     // At severity 0 every viewer sees as normal vision does.
     const JsonValue normal = score_json({"--colors", kRedGreen, "--severity", "0"});
-    EXPECT_TRUE(normal["viewers"]["protan"]["confused_pairs"].items.empty());
+    EXPECT_TRUE(normal["viewers"]["protan"]["pairs"].items.empty());
     EXPECT_EQ(normal["severity"].number, 0.0);
     const JsonValue brettel = score_json({"--colors", kRedGreen, "--model", "brettel"});
     const JsonValue machado = score_json({"--colors", kRedGreen});
-    EXPECT_NE(brettel["viewers"]["protan"]["confused_pairs"][0]["simulated"].number,
-              machado["viewers"]["protan"]["confused_pairs"][0]["simulated"].number);
+    EXPECT_NE(brettel["viewers"]["protan"]["pairs"][0]["simulated"].number,
+              machado["viewers"]["protan"]["pairs"][0]["simulated"].number);
     // A pair is confused below --confused: just above its simulated
     // difference it is, just below it is not.
-    const double simulated = machado["viewers"]["protan"]["confused_pairs"][0]["simulated"].number;
+    const double simulated = machado["viewers"]["protan"]["pairs"][0]["simulated"].number;
     const auto at = [](double value) {
         std::array<char, 32> text{};
         (void)snprintf(text.data(), text.size(), "%.2f", value);
         return std::string(text.data());
     };
-    EXPECT_EQ(score_json({"--colors", kRedGreen, "--confused", at(simulated + 0.01)})["viewers"]["protan"]["confused_pairs"]
-                  .items.size(),
-              1U);
-    EXPECT_TRUE(score_json({"--colors", kRedGreen, "--confused", at(simulated - 0.01)})["viewers"]["protan"]["confused_pairs"]
-                    .items.empty());
+    EXPECT_EQ(score_json({"--colors", kRedGreen, "--confused", at(simulated + 0.01)})["viewers"]["protan"]["pairs"][0]
+                  ["band"].string,
+              "confused");
+    // Weak from --confused on and below --weak, clear from --weak on.
+    EXPECT_EQ(score_json({"--colors", kRedGreen, "--confused", at(simulated - 0.01)})["viewers"]["protan"]["pairs"][0]
+                  ["band"].string,
+              "weak");
+    EXPECT_TRUE(score_json({"--colors", kRedGreen, "--confused", at(simulated - 0.02), "--weak", at(simulated - 0.01)})
+                    ["viewers"]["protan"]["pairs"]
+                        .items.empty());
 }
 
 TEST(Score, NamesAreEscapedIntoValidJson) {
@@ -441,7 +541,7 @@ TEST(ColorsFile, ReadsAnyNumberOfColoursALine) {
     const JsonValue named = score_json({"--colors", "Red,darkgreen BLUE purple"});
     for (const JsonValue *document : {&from_file, &from_stdin, &named}) {
         for (size_t f = 0; f < kFilterNames.size(); ++f) {
-            EXPECT_EQ((*document)["filters"][f]["gain"]["protan"].number, listed["filters"][f]["gain"]["protan"].number);
+            EXPECT_EQ((*document)["filters"][f]["viewers"]["protan"]["gain"].number, listed["filters"][f]["viewers"]["protan"]["gain"].number);
             EXPECT_EQ((*document)["filters"][f]["cost"].number, listed["filters"][f]["cost"].number);
         }
     }
@@ -507,37 +607,145 @@ INSTANTIATE_TEST_SUITE_P(
                                   "standard input: line 2: 'rgb(1,2)' is not a colour"}),
     [](const auto &test) { return test.param.name; });
 
-TEST(Check, ExitsThreeWhenAnyPairIsConfused) {
-    const Outcome confused = run_in_process({"check", "--colors", kRedGreen});
-    EXPECT_EQ(confused.status, 3);
-    EXPECT_EQ(confused.err, "");
-    const std::vector<std::string> lines = lines_of(confused.out);
-    ASSERT_EQ(lines.size(), 5U) << confused.out;
-    EXPECT_EQ(lines[0], "protan: 1 confused pair");
-    EXPECT_EQ(words_of(lines[2])[0], "#ff0000");
-    EXPECT_EQ(words_of(lines[2])[1], "#006400");
-    EXPECT_EQ(lines[3], "deutan: no confused pairs");
-    EXPECT_EQ(lines[4], "tritan: no confused pairs");
+// Status colours: red and green, far apart in normal vision, that a deutan
+// viewer tells apart only with effort.
+const std::string kTailwindStatus = "#ef4444,#22c55e";
+const std::string kTrafficLight = "#ff0000,#ffbf00,#00c000";
 
-    for (const std::vector<std::string> &clear : {std::vector<std::string>{"check", "--colors", kOkabeIto},
-                                                  {"check", "--colors", kRedGreen, "--severity", "0"},
-                                                  {"check", "--colors", "#123456"}}) {
-        const Outcome run = run_in_process(clear);
-        EXPECT_EQ(run.status, 0) << clear.back();
-        EXPECT_EQ(run.out, "protan: no confused pairs\ndeutan: no confused pairs\ntritan: no confused pairs\n");
+TEST(Check, StatusPalettesAreWeakForDeutanViewersAndFailOnlyWithFailOnWeak) {
+    for (const std::string &palette : {kTailwindStatus, kTrafficLight}) {
+        SCOPED_TRACE(palette);
+        const JsonValue document = score_json({"--colors", palette});
+        const JsonValue &deutan = document["viewers"]["deutan"];
+        EXPECT_EQ(deutan["confused_pairs"].number, 0);
+        EXPECT_EQ(deutan["weak_pairs"].number, 1);
+        const JsonValue &pair = deutan["pairs"][0];
+        EXPECT_EQ(pair["band"].string, "weak");
+        // The red and the green.
+        EXPECT_EQ(pair["a"].string, palette.substr(0, 7));
+        EXPECT_EQ(pair["b"].string, palette.substr(palette.size() - 7));
+        EXPECT_GT(pair["normal"].number, 70);
+        EXPECT_GE(pair["simulated"].number, 5);
+        EXPECT_LT(pair["simulated"].number, 10);
+
+        const Outcome plain = run_in_process({"check", "--colors", palette});
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_NE(plain.out.find("deutan: 1 weak pair\n"), std::string::npos) << plain.out;
+        const Outcome strict = run_in_process({"check", "--fail-on", "weak", "--colors", palette});
+        EXPECT_EQ(strict.status, 3);
+        EXPECT_EQ(strict.out, plain.out);
     }
-    EXPECT_EQ(run_in_process({"check", "--colors", "#12345"}).status, 2);
+}
+
+TEST(Check, ExitStatuses) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {{"--colors", kRedGreen}, 3},                               // confused
+        {{"--colors", kRedGreen, "--fail-on", "weak"}, 3},          // confused is worse than weak
+        {{"--colors", kRedGreen, "--fail-on", "confused"}, 3},
+        {{"--colors", kRedGreen, "--severity", "0"}, 0},            // normal vision
+        {{"--colors", kTailwindStatus}, 0},                         // weak only
+        {{"--colors", kTailwindStatus, "--fail-on", "weak"}, 3},
+        {{"--colors", kTailwindStatus, "--weak", "7", "--fail-on", "weak"}, 0},  // now clear
+        {{"--colors", kOkabeIto, "--fail-on", "weak"}, 0},          // nothing confused or weak
+        {{"--colors", "#123456"}, 0},                               // no pair at all
+        {{"--colors", "#12345"}, 2},
+        {{"--colors", kRedGreen, "--fail-on", "clear"}, 2},
+        {{"--colors", kRedGreen, "--confused", "12"}, 2},           // above --weak
+        {{"--colors", kRedGreen, "--min-share", "101%"}, 2},
+        {{"--colors", kRedGreen, "--min-gain", "1.5"}, 2},
+        {{}, 2},                                                    // check needs an input
+        {{"DIR/missing.png"}, 1},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {"check"};
+        for (const std::string &arg : c.args) {
+            args.push_back(arg == "DIR/missing.png" ? "/nonexistent/missing.png" : arg);
+        }
+        std::string shown;
+        for (const std::string &arg : args) {
+            shown += " " + arg;
+        }
+        const Outcome run = run_in_process(args);
+        EXPECT_EQ(run.status, c.status) << shown << "\n" << run.err;
+        if (c.status == 0 || c.status == 3) {
+            EXPECT_EQ(run.err, "") << shown;
+            EXPECT_EQ(lines_of(run.out).front().rfind("protan: ", 0), 0U) << shown;
+        } else {
+            EXPECT_EQ(run.out, "") << shown;
+        }
+    }
+    EXPECT_EQ(run_in_process({"check", "--colors", kOkabeIto}).out,
+              "protan: nothing confused or weak\ndeutan: nothing confused or weak\ntritan: nothing confused or weak\n");
+    // --fail-on is check's alone.
+    EXPECT_EQ(run_in_process({"score", "--colors", kRedGreen, "--fail-on", "weak"}).status, 2);
+}
+
+// The built-in sample, scored without an input, has something confused for
+// every red-green viewer and weak for tritan viewers, and no filter that
+// helps without making another pair worse.
+TEST(Score, TheSamplesRecommendations) {
+    const JsonValue document = score_json({});
+    EXPECT_EQ(document["input"].string, "sample");
+    EXPECT_GT(document["colors"].items.size(), 20U);
+    for (const JsonValue &color : document["colors"].items) {
+        EXPECT_GE(color["share"].number, 0.002);
+    }
+    const std::map<std::string, std::string> reasons = {
+        {"protan", "no filter helps"},
+        {"deutan", "every filter that helps makes another pair worse"},
+        {"tritan", "every filter that helps makes another pair worse"},
+    };
+    for (const auto &[viewer, reason] : reasons) {
+        const JsonValue &recommendation = document["viewers"][viewer]["recommendation"];
+        EXPECT_EQ(recommendation["filter"].kind, JsonValue::Kind::null) << viewer;
+        EXPECT_EQ(recommendation["reason"].string, reason) << viewer;
+    }
+    EXPECT_GT(document["viewers"]["deutan"]["confused_pairs"].number, 0);
+    EXPECT_EQ(document["viewers"]["tritan"]["confused_pairs"].number, 0);
+    EXPECT_GT(document["viewers"]["tritan"]["weak_pairs"].number, 0);
+}
+
+// Where a filter is recommended, it meets every rule the manual gives.
+TEST(Score, ARecommendedFilterMergesNothingWorsensNothingAndHoldsAtSeverityPointSix) {
+    const std::string kTab10 = "#1f77b4,#ff7f0e,#2ca02c,#d62728,#9467bd,#8c564b,#e377c2,#7f7f7f,#bcbd22,#17becf";
+    size_t recommended = 0;
+    for (const std::string &palette : {kRedGreen, kWorse, kMany, kTab10, kTailwindStatus, kTrafficLight}) {
+        const JsonValue document = score_json({"--colors", palette});
+        for (const std::string &viewer : kViewers) {
+            const JsonValue &recommendation = document["viewers"][viewer]["recommendation"];
+            if (recommendation["filter"].kind == JsonValue::Kind::null) {
+                continue;
+            }
+            ++recommended;
+            SCOPED_TRACE(palette + " " + viewer);
+            const JsonValue &filter = filter_named(document, recommendation["filter"].string);
+            const JsonValue &scored = filter["viewers"][viewer];
+            EXPECT_EQ(filter["merged"].number, 0);
+            EXPECT_EQ(scored["worsened"].number, 0);
+            EXPECT_GE(scored["gain"].number, 0.5);
+            EXPECT_LE(filter["cost"].number, 15);
+            if (scored["anomalous_gain"].kind != JsonValue::Kind::null) {
+                EXPECT_GE(scored["anomalous_gain"].number, 0.5);
+            }
+            EXPECT_EQ(recommendation["reason"].string.rfind("resolves ", 0), 0U);
+        }
+    }
+    EXPECT_GE(recommended, 3U);
 }
 
 TEST(Check, ListsEveryPairWhereTheTableStopsAtTwenty) {
     const JsonValue document = score_json({"--colors", kMany});
-    const std::vector<JsonValue> &pairs = document["viewers"]["protan"]["confused_pairs"].items;
+    const std::vector<JsonValue> &pairs = document["viewers"]["protan"]["pairs"].items;
     ASSERT_GT(pairs.size(), 20U);
     const Outcome run = run_in_process({"check", "--colors", kMany});
     EXPECT_EQ(run.status, 3);
     const std::vector<std::string> lines = lines_of(run.out);
     ASSERT_GT(lines.size(), pairs.size() + 1);
-    EXPECT_EQ(lines[0], "protan: " + std::to_string(pairs.size()) + " confused pairs");
+    EXPECT_EQ(lines[0].rfind("protan: ", 0), 0U);
     for (size_t i = 0; i < pairs.size(); ++i) {
         const std::vector<std::string> words = words_of(lines[i + 2]);
         EXPECT_EQ(words[0] + " " + words[1], pairs[i]["a"].string + " " + pairs[i]["b"].string);

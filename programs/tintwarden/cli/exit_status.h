@@ -16,8 +16,8 @@ enum class ExitStatus : int {
     // The command line was wrong: unknown command, filter or option, a
     // missing or bad argument.  Nothing was done.
     usage = 2,
-    // check: a viewer confuses a pair of the input's colours, and they were
-    // listed.  An answer rather than an error: failure and usage outrank it.
+    // check: a viewer finds a pair of the input's colours confused (or weak,
+    // with --fail-on weak), and they were listed.  An answer rather than an error: failure and usage outrank it.
     confused = 3,
 };
 

@@ -13,7 +13,7 @@ namespace tintwarden::cli {
 
 enum class Flag {
     help, version, json, strip, strength, jobs, threads, max_pixels, level, output_dir, model, severity,
-    colors, colors_file, distinct, confused, output
+    colors, colors_file, distinct, confused, weak, min_share, min_gain, max_cost, fail_on, output
 };
 
 constexpr unsigned bit(Command command) { return 1U << static_cast<unsigned>(command); }
@@ -35,7 +35,7 @@ struct OptionDefinition {
 
 // In the order --help lists them.  The options of every command (--help,
 // --version) are listed only in the overview.
-inline constexpr std::array<OptionDefinition, 17> kOptions = {{
+inline constexpr std::array<OptionDefinition, 22> kOptions = {{
     // Shares its letter with --output-dir: which one -o is depends on the
     // command.
     {Flag::output, "output", 'o', "PAGE", bit(Command::report),
@@ -55,7 +55,19 @@ inline constexpr std::array<OptionDefinition, 17> kOptions = {{
      "0 (normal vision) to 1 (the default, no such cones)"},
     {Flag::distinct, "distinct", 0, "D", kScoreCommands,
      "a pair is distinct from CIEDE2000 D in normal vision (default 10)"},
-    {Flag::confused, "confused", 0, "C", kScoreCommands, "and confused below C as simulated (default 5)"},
+    {Flag::confused, "confused", 0, "C", kScoreCommands, "confused below C as simulated for a viewer (default 5)"},
+    {Flag::weak, "weak", 0, "W", kScoreCommands, "weak from C and below W, clear from W on (default 10)"},
+    {Flag::min_share, "min-share", 0, "S", kScoreCommands,
+     "an image's colour counts when it covers at least S of the pixels: a fraction (0.002) or a percentage (0.2%, "
+     "the default)"},
+    {Flag::min_gain, "min-gain", 0, "G", kScoreCommands,
+     "recommend a filter only with a gain of at least G, at the severity and at 0.6: a fraction or a percentage "
+     "(default 50%)"},
+    {Flag::max_cost, "max-cost", 0, "D", kScoreCommands,
+     "nor when it moves the colours by more than CIEDE2000 D on average (default 15; 10 is clearly another colour, "
+     "25 another hue)"},
+    {Flag::fail_on, "fail-on", 0, "BAND", bit(Command::check),
+     "exit 3 when a pair is confused (the default), or with 'weak' when one is weak or confused"},
     {Flag::jobs, "jobs", 'j', "N", kImageCommands, "do N files at once, at most --threads (default: as many as --threads)"},
     {Flag::threads, "threads", 0, "N", kImageCommands | bit(Command::sample) | bit(Command::report),
      "use N threads in all, shared by the files done at once; a file alone gets them all to write its PNG (default: "

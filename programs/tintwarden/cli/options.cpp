@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "cli/option_table.h"
 #include "io/standard_stream.h"
@@ -81,6 +82,18 @@ std::optional<double> parse_difference(std::string_view text) {
     return parse_number<double>(text, [](double value) { return value > 0.0 && value <= 1000.0; });
 }
 
+// A share from 0 to 1, as a fraction (0.25) or a percentage (25%).
+std::optional<double> parse_share(std::string_view text) {
+    const bool percentage = !text.empty() && text.back() == '%';
+    const std::optional<double> value = parse_number<double>(
+        percentage ? text.substr(0, text.size() - 1) : text,
+        [percentage](double v) { return v >= 0.0 && v <= (percentage ? 100.0 : 1.0); });
+    if (!value) {
+        return std::nullopt;
+    }
+    return percentage ? *value / 100.0 : *value;
+}
+
 // Stores an option's value; returns what is wrong with it, or "".
 std::string apply_option(const OptionDefinition &option, std::string_view value, Options &options) {
     switch (option.flag) {
@@ -145,12 +158,31 @@ std::string apply_option(const OptionDefinition &option, std::string_view value,
             return "";
         case Flag::distinct:
         case Flag::confused:
+        case Flag::weak:
+        case Flag::max_cost:
             if (auto difference = parse_difference(value)) {
-                (option.flag == Flag::distinct ? options.distinct : options.confused) = *difference;
+                (option.flag == Flag::distinct   ? options.distinct
+                 : option.flag == Flag::confused ? options.confused
+                 : option.flag == Flag::weak     ? options.weak
+                                                 : options.max_cost) = *difference;
                 return "";
             }
             return "--" + std::string(option.long_name) + " takes a number above 0 and at most 1000, not " +
                    in_quotes(value);
+        case Flag::min_share:
+        case Flag::min_gain:
+            if (auto share = parse_share(value)) {
+                (option.flag == Flag::min_share ? options.min_share : options.min_gain) = *share;
+                return "";
+            }
+            return "--" + std::string(option.long_name) + " takes a fraction from 0 to 1 or a percentage from 0% to " +
+                   "100%, not " + in_quotes(value);
+        case Flag::fail_on:
+            if (value == "confused" || value == "weak") {
+                options.fail_on = value == "weak" ? sim::Band::weak : sim::Band::confused;
+                return "";
+            }
+            return "--fail-on takes confused or weak, not " + in_quotes(value);
         case Flag::output:
             if (value.empty()) {
                 return "--output needs a file name";
@@ -192,14 +224,17 @@ std::string take_score_input(std::span<const std::string_view> operands, Options
     if (operands.size() > 1 || (listed && !operands.empty())) {
         return "'" + name + "' takes one input: an image, --colors or --colors-file";
     }
-    if (!listed && operands.empty() && options.command != Command::report) {
+    if (!listed && operands.empty() && options.command == Command::check) {
         return "'" + name + "' needs an image, --colors or --colors-file";
     }
-    if (options.confused > options.distinct) {
-        std::array<char, 64> message{};
-        (void)snprintf(message.data(), message.size(), "--confused %g is above --distinct %g", options.confused,
-                       options.distinct);
-        return message.data();
+    for (const auto &[low, low_name, high, high_name] :
+         {std::tuple(options.confused, "confused", options.distinct, "distinct"),
+          std::tuple(options.confused, "confused", options.weak, "weak")}) {
+        if (low > high) {
+            std::array<char, 64> message{};
+            (void)snprintf(message.data(), message.size(), "--%s %g is above --%s %g", low_name, low, high_name, high);
+            return message.data();
+        }
     }
     std::vector<sim::Rgb8> colors;
     std::string error;

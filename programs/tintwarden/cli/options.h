@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <tintwarden/sim/palette.h>
+#include <tintwarden/sim/score.h>
 #include <tintwarden/sim/simulation.h>
 
 namespace tintwarden::cli {
@@ -46,11 +48,21 @@ struct Options {
     double severity = 1.0;
     // score, check, report: each --colors as given (checked to hold 8-bit
     // colours), --colors-file, and the colour differences (CIEDE2000) at
-    // which a pair is distinct in normal vision and confused as simulated.
+    // which a pair is distinct in normal vision, and confused and weak as
+    // simulated.
     std::vector<std::string> color_lists;
     std::string colors_file;
-    double distinct = 10.0;
-    double confused = 5.0;
+    double distinct = sim::ScoreSettings{}.distinct;
+    double confused = sim::ScoreSettings{}.confused;
+    double weak = sim::ScoreSettings{}.weak;
+    // The least share of an image's pixels (0 to 1) that a colour must
+    // cover to count, and the least gain (0 to 1) a recommended filter has.
+    double min_share = sim::PaletteSettings{}.min_share;
+    double min_gain = sim::ScoreSettings{}.min_gain;
+    // The most CIEDE2000 a recommended filter moves the colours on average.
+    double max_cost = sim::ScoreSettings{}.max_cost;
+    // check: the best band (confused or weak) that still fails.
+    sim::Band fail_on = sim::Band::confused;
     unsigned jobs = 0;  // 0: as many as the threads allow
     // The threads that work on images at once, shared by the files done
     // at once; 0: one per core.

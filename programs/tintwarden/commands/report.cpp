@@ -77,7 +77,7 @@ ExitStatus run_report(const Options &options, const Console &console) {
         for (const sim::ViewerScore &viewer : data.score.viewers) {
             const std::string_view name = sim::name(viewer.viewer);
             (void)fprintf(console.out, "%.*s: %s\n", static_cast<int>(name.size()), name.data(),
-                          viewer.recommended ? data.filter_names[*viewer.recommended].c_str() : "none");
+                          viewer.recommendation.filter ? data.filter_names[*viewer.recommendation.filter].c_str() : "none");
         }
         // The page is in place either way; the failure to say so counts.
         errno = 0;

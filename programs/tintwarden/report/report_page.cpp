@@ -105,17 +105,15 @@ std::string decimal(double value) {
     return negative ? std::string(kMinus) + digits : digits;
 }
 
-// A gain as a percentage, always signed but at zero.  A filter can confuse
-// a thousand times more than it separates when the viewer confused little
-// to begin with; beyond -999% the figure says nothing more.
-std::string gain_percent(double gain) {
-    if (isnan(gain)) {
-        return std::string(kDash);
-    }
-    if (gain * 100 < -999.95) {
+// A gain as a percentage, always signed but at zero; "—" when undefined,
+// as when nothing is confused or weak.  A filter can do a thousand times
+// more harm than good when the viewer had little to resolve; beyond -999%
+// the figure says nothing more.
+std::string gain_percent(std::optional<double> gain) {
+    if (gain && *gain * 100 < -999.95) {
         return "< " + std::string(kMinus) + "999%";
     }
-    return percent(gain, kMinus);
+    return gain_text(gain, kMinus);
 }
 
 // Settings as given: 1, 0.6, 2.5.
@@ -146,7 +144,7 @@ Layout layout_of(const ReportData &data) {
         layout.filters = std::min(layout.filters, viewer.filters.size());
     }
     for (size_t v = 0; v < kViewerCount && layout.filters > 0; ++v) {
-        const std::optional<size_t> chosen = data.score.viewers[v].recommended;
+        const std::optional<size_t> chosen = data.score.viewers[v].recommendation.filter;
         layout.recommended[v] = chosen && *chosen < layout.filters ? *chosen : 0;
     }
     for (size_t f = 0; f < layout.filters; ++f) {
@@ -219,13 +217,11 @@ void write_verdicts(Page &page, const ReportData &data, const Layout &layout) {
         }
         const size_t f = *layout.recommended[v];
         page.raw("<strong>").text(data.filter_names[f]).raw("</strong>");
-        if (viewer.recommended && *viewer.recommended == f) {
+        if (viewer.recommendation.filter == f) {
             const sim::FilterScore &score = viewer.filters[f];
             page.raw(" (gain ").text(gain_percent(score.gain)).raw(", cost ").text(decimal(score.cost)).raw(")");
-        } else if (!(viewer.before > 0)) {
-            page.raw(": they confuse no pair of distinct colours");
         } else {
-            page.raw(": no filter helps them without merging colours that normal vision tells apart");
+            page.raw(": ").text(viewer.recommendation.reason);
         }
         page.raw("</li>\n");
     }
@@ -233,9 +229,9 @@ void write_verdicts(Page &page, const ReportData &data, const Layout &layout) {
 }
 
 // A gain cell of the score table, marked when it is the recommendation.
-void write_gain_cell(Page &page, const sim::ViewerScore &viewer, const sim::FilterScore &score, size_t v,
+void write_gain_cell(Page &page, const sim::FilterScore &score, size_t v,
                      bool recommended) {
-    const std::string value = viewer.before > 0 ? gain_percent(score.gain) : std::string(kDash);
+    const std::string value = gain_percent(score.gain);
     if (recommended) {
         page.raw("<td class=\"rec\" data-label=\"").raw(kColumnTitles[v + 1]).raw("\" data-viewer=\"").raw(kColumnKeys[v + 1])
             .raw("\" data-recommended-for=\"")
@@ -272,7 +268,7 @@ void write_scores(Page &page, const ReportData &data, const Layout &layout) {
         }
         page.text(data.filter_names[f]).raw("</th>");
         for (size_t v = 0; v < kViewerCount; ++v) {
-            write_gain_cell(page, viewers[v], viewers[v].filters[f], v, layout.recommended[v] == f);
+            write_gain_cell(page, viewers[v].filters[f], v, layout.recommended[v] == f);
         }
         // A filter's cost and merged pairs do not depend on the viewer.
         const sim::FilterScore &score = viewers[0].filters[f];
@@ -284,7 +280,7 @@ void write_scores(Page &page, const ReportData &data, const Layout &layout) {
         .text(layout.reference_name)
         .raw("<span class=\"note\">reference, not a recommendation</span></th>");
     for (size_t v = 0; v < kViewerCount; ++v) {
-        write_gain_cell(page, viewers[v], viewers[v].daltonization, v, false);
+        write_gain_cell(page, viewers[v].daltonization, v, false);
     }
     // Daltonization is made for one viewer, so its cost and merged pairs
     // are each viewer's own.
@@ -302,19 +298,19 @@ void write_scores(Page &page, const ReportData &data, const Layout &layout) {
     }
     page.raw("</td></tr>\n</tbody>\n</table>\n</div>\n");
     page.raw("<dl class=\"glossary\">\n"
-             "<dt>Gain</dt><dd>Of the pairs of colours that normal vision tells apart but the viewer confuses, "
-             "the share (by how much of the input they cover) that the viewer tells apart after the filter; "
-             "below zero when the filter confuses more than it separates. "
-             "“—” when the viewer confuses no pair.</dd>\n"
+             "<dt>Gain</dt><dd>How much of what the viewer finds confused (weight 1) or weak (weight ½) the "
+             "filter makes clear, pairs it makes worse counting against it; below zero when it does more harm "
+             "than good. “—” when nothing is confused or weak.</dd>\n"
              "<dt>Cost</dt><dd>How far the filter moves the colours for normal vision: the mean CIEDE2000 "
-             "difference between each colour and its filtered colour, weighted by how much of the input it "
-             "covers.</dd>\n"
+             "difference between each colour and its filtered colour. About 2 is just noticeable side by side, "
+             "10 clearly another colour, 25 and more another hue.</dd>\n"
              "<dt>Merged pairs</dt><dd>Pairs of distinct colours that normal vision confuses after the "
              "filter. A filter that merges any is never recommended.</dd>\n"
              "<dt>")
         .raw(kMark)
-        .raw("</dt><dd>For each viewer, the filter merging no pair with the highest gain above zero, the "
-             "lower cost breaking a tie; <code>none</code> when no filter has one.</dd>\n</dl>\n</section>\n");
+        .raw("</dt><dd>For each viewer, of the filters that merge nothing, make no pair worse and keep a gain "
+             "of at least the minimum at the severity asked and at 0.6, the lowest cost per pair improved; "
+             "<code>none</code>, with the reason, when no filter qualifies.</dd>\n</dl>\n</section>\n");
 }
 
 void write_swatches(Page &page, const std::vector<sim::Rgb8> &colors, std::string_view label) {
@@ -328,14 +324,14 @@ void write_swatches(Page &page, const std::vector<sim::Rgb8> &colors, std::strin
 
 // The caption under a picture: column 0 is normal vision, 1 to 3 the
 // simulated viewers.
-void write_caption(Page &page, const ReportData &data, const ReportRow &row, size_t column, bool recommended) {
+void write_caption(Page &page, const ReportRow &row, size_t column, bool recommended) {
     std::string gain;
     std::string cost;
     size_t merged = 0;
     if (column > 0) {
         const size_t v = column - 1;
-        if (row.gain[v]) {
-            gain = data.score.viewers[v].before > 0 ? gain_percent(*row.gain[v]) : std::string(kDash);
+        if (row.cost[v]) {
+            gain = gain_percent(row.gain[v]);
         }
         cost = row.cost[v] ? decimal(*row.cost[v]) : "";
         merged = row.merged[v].value_or(0);
@@ -434,7 +430,7 @@ void write_grid(Page &page, const ReportData &data, const Layout &layout) {
             } else {
                 write_swatches(page, picture.swatches, label);
             }
-            write_caption(page, data, row, c, recommended);
+            write_caption(page, row, c, recommended);
             page.raw("</figure></td>");
         }
         page.raw("</tr>\n");
@@ -442,7 +438,8 @@ void write_grid(Page &page, const ReportData &data, const Layout &layout) {
     page.raw("</tbody>\n</table>\n</div>\n</section>\n");
 }
 
-void write_pair(Page &page, const sim::ConfusedPair &pair, size_t rank, const std::string &reference_name) {
+void write_pair(Page &page, const sim::WeakPair &pair, size_t rank, const ReportData &data,
+                const std::string &reference_name) {
     page.raw("<li class=\"pair\"><div class=\"colours\">");
     for (const sim::Rgb8 color : {pair.first_color, pair.second_color}) {
         const std::string code = hex(color);
@@ -452,45 +449,45 @@ void write_pair(Page &page, const sim::ConfusedPair &pair, size_t rank, const st
     page.raw("</div><div class=\"details\"><div class=\"numbers\"><span class=\"rank\">").text(count(rank))
         .raw(".</span><span>ΔE normal <b>").text(decimal(pair.normal_delta_e))
         .raw("</b></span><span>simulated <b>").text(decimal(pair.simulated_delta_e))
-        .raw("</b></span><span>weight <b>").text(weight_text(pair.weight))
-        .raw("</b></span></div><div class=\"filters\">");
-    if (pair.separated_by.empty()) {
-        page.raw("no filter separates it");
-        if (pair.separated_by_daltonization) {
+        .raw("</b></span><span class=\"band\">").text(sim::name(pair.band))
+        .raw("</span></div><div class=\"filters\">");
+    const bool by_daltonization = pair.after_daltonization.band == sim::Band::clear;
+    if (pair.resolved_by.empty()) {
+        page.raw("no filter makes it clear");
+        if (by_daltonization) {
             page.raw("; only ").text(reference_name).raw(" (reference) does");
         }
     } else {
-        page.raw("separated by: ");
-        for (size_t i = 0; i < pair.separated_by.size(); ++i) {
-            page.raw(i > 0 ? ", <span>" : "<span>").text(pair.separated_by[i]).raw("</span>");
+        page.raw("clear after: ");
+        for (size_t i = 0; i < pair.resolved_by.size(); ++i) {
+            page.raw(i > 0 ? ", <span>" : "<span>").text(data.filter_names[pair.resolved_by[i]]).raw("</span>");
         }
     }
-    if (!pair.separated_by.empty() && pair.separated_by_daltonization) {
+    if (!pair.resolved_by.empty() && by_daltonization) {
         page.raw("; also ").text(reference_name).raw(" (reference)");
     }
     page.raw("</div></div></li>\n");
 }
 
 void write_confused(Page &page, const ReportData &data, const Layout &layout) {
-    page.raw("<section id=\"confused\">\n<h2>Confused pairs</h2>\n<p class=\"lead\">Pairs of colours that "
-             "normal vision tells apart and each viewer confuses, worst first: those covering the most of the "
-             "input, then the closest as simulated. A pair&#39;s weight is the product of its two colours&#39; shares of "
-             "the input (1 for listed colours).</p>\n");
+    page.raw("<section id=\"confused\">\n<h2>Confused and weak pairs</h2>\n<p class=\"lead\">Pairs of colours "
+             "that normal vision tells apart and each viewer finds confused or weak: the confused first, then "
+             "the weak, the closest as simulated first.</p>\n");
     for (size_t v = 0; v < kViewerCount; ++v) {
-        const std::vector<sim::ConfusedPair> &pairs = data.score.viewers[v].confused;
+        const std::vector<sim::WeakPair> &pairs = data.score.viewers[v].pairs;
         page.raw("<div data-confused-for=\"").raw(kColumnKeys[v + 1]).raw("\">\n<h3>")
             .text(kColumnTitles[v + 1])
             .raw(" viewers: ")
             .text(plural(pairs.size(), "pair", "pairs"))
             .raw("</h3>\n");
         if (pairs.empty()) {
-            page.raw("<p class=\"none-confused\">No pair is confused.</p>\n</div>\n");
+            page.raw("<p class=\"none-confused\">No pair is confused or weak.</p>\n</div>\n");
             continue;
         }
         page.raw("<ol class=\"pairs\">\n");
         const size_t shown = std::min(pairs.size(), kMaxPairsShown);
         for (size_t i = 0; i < shown; ++i) {
-            write_pair(page, pairs[i], i + 1, layout.reference_name);
+            write_pair(page, pairs[i], i + 1, data, layout.reference_name);
         }
         page.raw("</ol>\n");
         if (shown < pairs.size()) {

@@ -41,8 +41,8 @@ public:
         }
     }
 
-    void finish(ScoreInput &input) {
-        input.palette = palette_.palette();
+    void finish(const sim::ColorDifference &difference, const sim::PaletteSettings &settings, ScoreInput &input) {
+        input.palette = palette_.significant_colors(difference, settings);
         if (downscaler_) {
             input.picture = Picture{downscaler_->width(), downscaler_->height(), downscaler_->layout(),
                                     downscaler_->take_pixels()};
@@ -57,8 +57,14 @@ private:
     std::optional<Downscaler> downscaler_;
 };
 
+sim::PaletteSettings palette_settings(const Options &options) {
+    sim::PaletteSettings settings;
+    settings.min_share = options.min_share;
+    return settings;
+}
+
 bool read_image(const std::string &path, const Options &options, const Console &console, bool pictures,
-                Timings &timings, ScoreInput &input) {
+                const sim::ColorDifference &difference, Timings &timings, ScoreInput &input) {
     InputFile file(path, console.in);
     if (!file.open("rb")) {
         tell(console, file.name(), file.error());
@@ -121,11 +127,12 @@ bool read_image(const std::string &path, const Options &options, const Console &
         tell(console, name, reader.error());
         return false;
     }
-    sink.finish(input);
+    timings.time(Phase::palette, [&] { sink.finish(difference, palette_settings(options), input); });
     return true;
 }
 
-void read_sample(bool pictures, Timings &timings, ScoreInput &input) {
+void read_sample(const Options &options, bool pictures, const sim::ColorDifference &difference, Timings &timings,
+                 ScoreInput &input) {
     input.is_image = true;
     input.width = kSampleWidth;
     input.height = kSampleHeight;
@@ -135,7 +142,7 @@ void read_sample(bool pictures, Timings &timings, ScoreInput &input) {
         sample_row(y, row.data());
         sink.add_row(row.data());
     }
-    sink.finish(input);
+    timings.time(Phase::palette, [&] { sink.finish(difference, palette_settings(options), input); });
 }
 
 // A file of colours, any number a line.
@@ -192,13 +199,18 @@ std::optional<ScoreInput> read_score_input(const Options &options, const Console
         input.palette = sim::palette_of(colors);
         return input;
     }
+    const std::optional<sim::ColorDifference> difference = sim::ColorDifference::create();
+    if (!difference) {
+        (void)fprintf(console.err, "tintwarden: out of memory\n");
+        return std::nullopt;
+    }
     if (options.operands.empty()) {
         input.name = kSampleName;
-        read_sample(pictures, timings, input);
+        read_sample(options, pictures, *difference, timings, input);
         return input;
     }
     input.name = options.operands[0];
-    if (!read_image(options.operands[0], options, console, pictures, timings, input)) {
+    if (!read_image(options.operands[0], options, console, pictures, *difference, timings, input)) {
         return std::nullopt;
     }
     return input;

@@ -32,8 +32,8 @@ struct ScoreInput {
     bool is_image = false;
     uint32_t width = 0;
     uint32_t height = 0;
-    // The image's 64 main colours, or the listed colours (distinct, in the
-    // order first given).
+    // The image's significant colours, or the listed colours (distinct, in
+    // the order first given).
     std::vector<sim::PaletteColor> palette;
     // With pictures asked for and an image read.
     std::optional<Picture> picture;

@@ -12,6 +12,9 @@ sim::ScoreSettings score_settings(const Options &options) {
     settings.severity = options.severity;
     settings.distinct = options.distinct;
     settings.confused = options.confused;
+    settings.weak = options.weak;
+    settings.min_gain = options.min_gain;
+    settings.max_cost = options.max_cost;
     return settings;
 }
 

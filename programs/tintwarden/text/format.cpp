@@ -49,13 +49,30 @@ std::string percent(double gain, std::string_view minus) {
     return std::string(gain < 0 ? minus : "+") + digits + "%";
 }
 
+std::string share_text(double share) {
+    const double percentage = share * 100;
+    return formatted(percentage < 1 ? "%.2f%%" : "%.1f%%", percentage);
+}
+
+std::string cost_text(double cost) {
+    const std::string figure = two_decimals(cost);
+    const char *seen = figure == "0.00" ? "none"
+                       : cost < 2       ? "slight"
+                       : cost < 10      ? "noticeable"
+                       : cost < 25      ? "another colour"
+                                        : "another hue";
+    return figure + " " + seen;
+}
+
 std::string hex(sim::Rgb8 color) {
     std::array<char, 8> buffer{};
     (void)snprintf(buffer.data(), buffer.size(), "#%02x%02x%02x", color.r, color.g, color.b);
     return buffer.data();
 }
 
-std::string weight_text(double weight) { return formatted("%.3g", weight); }
+std::string gain_text(std::optional<double> gain, std::string_view minus) {
+    return gain ? percent(*gain, minus) : std::string("\u2014");
+}
 
 std::string joined(const std::vector<std::string> &texts, std::string_view separator) {
     std::string out;

@@ -2,6 +2,7 @@
 #ifndef TINTWARDEN_TEXT_FORMAT_H
 #define TINTWARDEN_TEXT_FORMAT_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,11 +28,20 @@ std::string two_decimals(double value);
 // -3.0%, 0.0%; minus is the sign below zero.
 std::string percent(double gain, std::string_view minus = "-");
 
+// percent(gain), or "—" when the gain is undefined.
+std::string gain_text(std::optional<double> gain, std::string_view minus = "-");
+
+// A share of the pixels as a percentage: 62.1%, 0.29%; two significant
+// digits below 1%.
+std::string share_text(double share);
+
+// A cost (CIEDE2000) with two decimals and what a person sees in it: below
+// 2 "slight" (under the just noticeable difference side by side), below 10
+// "noticeable", below 25 "another colour", from 25 "another hue"; 0 "none".
+std::string cost_text(double cost);
+
 // #rrggbb.
 std::string hex(sim::Rgb8 color);
-
-// A confused pair's weight, to three significant digits.
-std::string weight_text(double weight);
 
 // The texts with separator between them.
 std::string joined(const std::vector<std::string> &texts, std::string_view separator);
