@@ -24,36 +24,6 @@ namespace tintwarden::python {
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE *file) const { (void)fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-// A stream writing to memory, read back once closed.
-class MemoryStream {
-public:
-    MemoryStream() : file_(open_memstream(&buffer_, &size_)) {
-        if (!file_) {
-            throw std::bad_alloc();
-        }
-    }
-    ~MemoryStream() { free(buffer_); }
-    MemoryStream(const MemoryStream &) = delete;
-    MemoryStream &operator=(const MemoryStream &) = delete;
-
-    FILE *file() const { return file_.get(); }
-
-    py::bytes take() {
-        file_.reset();
-        return {buffer_, size_};
-    }
-
-private:
-    char *buffer_ = nullptr;
-    size_t size_ = 0;
-    File file_;
-};
-
 cli::ExitStatus run(const std::vector<std::string> &args, const cli::Console &console) {
     const std::vector<std::string_view> views(args.begin(), args.end());
     py::gil_scoped_release unlocked;

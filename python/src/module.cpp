@@ -9,4 +9,5 @@ PYBIND11_MODULE(_tintwarden, module) {
     module.attr("__version__") = TINTWARDEN_VERSION_STRING;
     tintwarden::python::add_pixel_functions(module);
     tintwarden::python::add_command_functions(module);
+    tintwarden::python::add_scoring_functions(module);
 }

@@ -28,20 +28,6 @@ namespace {
 
 using NumpyFlags = py::detail::npy_api::constants;
 
-// A validated array: its memory may be read (and, if asked for, written)
-// as height * width packed pixels.
-struct PixelArray {
-    py::array array;
-    uint8_t *data;
-    size_t height;
-    size_t width;
-    size_t channels;
-    bool sixteen_bit;
-
-    size_t pixel_bytes() const { return channels * (sixteen_bit ? 2 : 1); }
-    size_t bytes() const { return height * width * pixel_bytes(); }
-};
-
 std::string text_of(py::handle object) { return py::str(object).cast<std::string>(); }
 
 std::string type_name(py::handle object) { return text_of(py::type::of(object).attr("__name__")); }
@@ -53,6 +39,8 @@ std::string shape_text(const py::array &array) {
     }
     return text + (array.ndim() == 1 ? ",)" : ")");
 }
+
+}  // namespace
 
 PixelArray pixel_array(py::handle object, const char *name, bool written) {
     if (!py::isinstance<py::array>(object)) {
@@ -92,6 +80,8 @@ PixelArray pixel_array(py::handle object, const char *name, bool written) {
                       static_cast<size_t>(array.shape(2)),
                       sixteen_bit};
 }
+
+namespace {
 
 // Where the result goes: a new array (None), image itself (out is image),
 // or another array of the same shape and type that does not partly

@@ -11,6 +11,9 @@ matplotlib's colormaps and property cycles.
     >>> tintwarden.recolor(["#ff8000", "teal"], "desaturate-red")
     ['#008000', '#008080']
 
+score(), check() and report() score colours or an image as the command's
+score, check and report do (tintwarden.scoring holds their result types).
+
 tintwarden.batch runs the command over many files on a dask cluster;
 ``python3 -m tintwarden`` runs the command itself.
 """
@@ -24,10 +27,14 @@ import numpy as np
 
 from . import _tintwarden
 from ._colors import to_hex, to_rgb8
+from .scoring import Check, Score, check, report, score
 
 __version__: str = _tintwarden.__version__
 
-__all__ = ["FILTERS", "Filter", "VIEWERS", "recolor", "simulate", "to_hex", "to_rgb8", "filter_code"]
+__all__ = [
+    "FILTERS", "Filter", "VIEWERS", "Check", "Score", "check", "filter_code", "recolor", "report", "score", "simulate",
+    "to_hex", "to_rgb8",
+]
 
 
 class Filter(NamedTuple):
