@@ -6,6 +6,8 @@
             recolouring (hue-shift-positive) written in numpy;
   simulate  4K RGB8 deutan against colorspacious (Machado 2009 as well),
             results compared within 1/255;
+  score     a 10-colour list (matplotlib's default cycle), the whole
+            score of every filter for every viewer, typed results included;
   batch     recolouring PNG files on a local dask cluster of 2 workers
             against 1.
 
@@ -109,6 +111,15 @@ def bench_simulate(rng):
           f"largest difference {difference}/255")
 
 
+TEN_COLORS = ["#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
+              "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"]
+
+
+def bench_score():
+    ours = best_of(50, lambda: tintwarden.score(TEN_COLORS))
+    print(f"score of 10 colours: {ours * 1e3:.2f} ms (target under 5 ms)")
+
+
 def bench_batch(files):
     import distributed
 
@@ -147,6 +158,7 @@ def main():
     print(f"tintwarden {tintwarden.__version__}, numpy {np.__version__}, Python {sys.version.split()[0]}")
     bench_recolor(rng)
     bench_simulate(rng)
+    bench_score()
     bench_batch(arguments.files)
 
 
