@@ -3,8 +3,6 @@
 // listed colours) or, for a numpy array, the pixels counted by the same
 // palette builder with the same settings, and the whole score handed to
 // Python as nested dicts with the keys of score --json.
-#include <string.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -211,14 +209,17 @@ std::pair<py::dict, std::string> score(const std::vector<std::string> &args, con
         }
     }
     const std::optional<cli::LibraryFilters> filters = cli::LibraryFilters::create();
-    const std::optional<sim::ColorDifference> difference = sim::ColorDifference::create();
-    if (!filters || !difference) {
+    if (!filters) {
         throw std::bad_alloc();
     }
     sim::Score scored;
+    bool scored_well = false;
     {
         py::gil_scoped_release unlocked;
-        scored = sim::score_filters(*difference, input->palette, filters->filters(), cli::score_settings(options));
+        scored_well = cli::score_palette(*input, *filters, options, cli::Console{stdin, stdout, stderr}, scored);
+    }
+    if (!scored_well) {
+        throw std::bad_alloc();
     }
     return {score_dict(*input, scored, *filters, options), warnings};
 }
