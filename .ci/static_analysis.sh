@@ -17,6 +17,10 @@ tidy() {  # BUILD_DIR [OPTION...] PATTERN: prints the findings, not the command 
 # The command and its tests are compiled with g++'s -Wno-restrict, which
 # clang does not know.
 tidy build/release -extra-arg=-Wno-unknown-warning-option "$checked"
+# The Python module: pybind11_add_module passes g++'s LTO flags, which
+# clang refuses.
+tidy build/release -extra-arg=-Wno-unknown-warning-option -extra-arg=-Wno-ignored-optimization-argument \
+    "^$root/python/src/.*\\.cpp\$"
 tidy build/bench "^$root/bench/.*\\.cpp\$"
 cppcheck_options=(--enable=warning,style,performance,portability --std=c++20 --language=c++ --error-exitcode=1
     --inline-suppr --quiet --suppress=missingIncludeSystem -I include -I src -I sim/include -I programs/tintwarden)

@@ -1,6 +1,7 @@
 # Install rules, the CMake package, the pkg-config file and the Debian
 # packages.  Two components: Runtime (the shared object) and Development,
-# and a third, Command, when programs/tintwarden installs the command.
+# a third, Command, when programs/tintwarden installs the command, and a
+# fourth, Python, when python/ builds the Python package.
 include(CMakePackageConfigHelpers)
 
 set(TINTWARDEN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/tintwarden)
@@ -136,5 +137,25 @@ package holds the command and its manual page, tintwarden(1).")
         get_target_property(tintwarden_library_dir tintwarden BINARY_DIR)
     endif()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${tintwarden_library_dir})
+endif()
+if(TARGET tintwarden_python)
+    # The Python package, for Debian's python3, with numpy from Debian.
+    list(APPEND CPACK_COMPONENTS_ALL Python)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-tintwarden)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+    set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Python module recolouring numpy images and colour lists for deficient colour vision
+The tintwarden package for Python 3 recolours numpy images (uint8 and
+uint16, RGB, RGBA, BGR, BGRA and ARGB) in place through libtintwarden, and
+simulates how protan, deutan and tritan viewers see images and colour
+lists: hex strings, CSS names, tuples, arrays and matplotlib colormaps and
+property cycles. tintwarden.batch recolours and simulates many PNG files on
+a dask cluster, and python3 -m tintwarden runs the tintwarden command.")
+    math(EXPR python_next_minor "${TINTWARDEN_PYTHON_MINOR} + 1")
+    # The module is built for one version of CPython.
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+        "libtintwarden${TINTWARDEN_SOVERSION} (= ${PROJECT_VERSION}), python3 (>= 3.${TINTWARDEN_PYTHON_MINOR}), python3 (<< 3.${python_next_minor}), python3-numpy")
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-dask, python3-distributed")
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-matplotlib")
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS ON)
 endif()
 include(CPack)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Inspects the Debian packages that `cmake --workflow --preset package`
+# Inspects the four Debian packages that `cmake --workflow --preset package`
 # built, and, with --install (as root), installs them, builds a C host
 # against the system paths with no extra flags, runs it and the command
 # from /usr/bin, and removes them.
@@ -19,7 +19,8 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-mul
 runtime="$build/libtintwarden0_${version}_${arch}.deb"
 dev="$build/libtintwarden-dev_${version}_${arch}.deb"
 command="$build/tintwarden_${version}_${arch}.deb"
-for deb in "$runtime" "$dev" "$command"; do
+python="$build/python3-tintwarden_${version}_${arch}.deb"
+for deb in "$runtime" "$dev" "$command" "$python"; do
     [ -f "$deb" ] || fail "missing $deb"
 done
 
@@ -29,7 +30,8 @@ files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print $6 }' | sort; }
 [ "$(field "$runtime" Package)" = libtintwarden0 ] || fail "runtime package name"
 [ "$(field "$dev" Package)" = libtintwarden-dev ] || fail "development package name"
 [ "$(field "$command" Package)" = tintwarden ] || fail "command package name"
-for deb in "$runtime" "$dev" "$command"; do
+[ "$(field "$python" Package)" = python3-tintwarden ] || fail "Python package name"
+for deb in "$runtime" "$dev" "$command" "$python"; do
     [ "$(field "$deb" Architecture)" = "$arch" ] || fail "$deb: architecture"
     [ "$(field "$deb" Version)" = "$version" ] || fail "$deb: version"
 done
@@ -75,8 +77,8 @@ done
 [ "$(field "$command" Section)" = graphics ] || fail "command section"
 # Each package has its own synopsis, and the command's description names
 # every command.
-synopses=$(for deb in "$runtime" "$dev" "$command"; do field "$deb" Description | head -1; done)
-[ "$(sort -u <<<"$synopses" | wc -l)" = 3 ] || fail "the packages share a synopsis: $synopses"
+synopses=$(for deb in "$runtime" "$dev" "$command" "$python"; do field "$deb" Description | head -1; done)
+[ "$(sort -u <<<"$synopses" | wc -l)" = 4 ] || fail "the packages share a synopsis: $synopses"
 grep -q 'built using CMake' <<<"$synopses" && fail "CPack's default summary became a synopsis: $synopses"
 description=$(field "$command" Description)
 for name in color image simulate score check report; do
@@ -88,12 +90,29 @@ dpkg-deb --fsys-tarfile "$command" | tar -xO ./usr/bin/tintwarden >"$work/tintwa
 grep -qE 'RPATH|RUNPATH' <<<"$(readelf -d "$work/tintwarden")" && fail "the packaged command has a run-time path"
 cmp -s <(dpkg-deb --fsys-tarfile "$command" | tar -xO ./usr/share/man/man1/tintwarden.1) "$source/man/tintwarden.1" \
     || fail "the packaged tintwarden(1) is not man/tintwarden.1"
-echo "packages: $(basename "$runtime"), $(basename "$dev") and $(basename "$command") hold what they should"
+# The Python package: the module and its Python files in Debian's place for
+# python3, no run-time path, this version of the library, numpy and the
+# one CPython the module was built for.
+site=./usr/lib/python3/dist-packages/tintwarden
+python_files=$(files "$python")
+for name in __init__.py __main__.py _colors.py _css_names.py _tintwarden.pyi batch.py py.typed scoring.py; do
+    grep -qx "$site/$name" <<<"$python_files" || fail "python3-tintwarden lacks $name"
+done
+module=$(grep -x "$site/_tintwarden\.cpython-3[0-9]*-.*\.so" <<<"$python_files") || fail "python3-tintwarden lacks the module"
+[ "$(wc -l <<<"$python_files")" = 9 ] || fail "python3-tintwarden holds other files: $python_files"
+dpkg-deb --fsys-tarfile "$python" | tar -xO "$module" >"$work/module.so"
+grep -qE 'RPATH|RUNPATH' <<<"$(readelf -d "$work/module.so")" && fail "the packaged module has a run-time path"
+python_depends=$(field "$python" Depends | tr ',' '\n' | sed 's/^ *//')
+for package in "libtintwarden0 (= $version)" 'python3-numpy' 'python3 (>= 3.' 'python3 (<< 3.' 'libstdc++6 (>= '; do
+    grep -qF "$package" <<<"$python_depends" || fail "python3-tintwarden lacks a dependency on $package: $python_depends"
+done
+[ "$(field "$python" Section)" = python ] || fail "Python package section"
+echo "packages: $(basename "$runtime"), $(basename "$dev"), $(basename "$command") and $(basename "$python") hold what they should"
 
 [ "$install" = 1 ] || exit 0
-cleanup() { dpkg -P tintwarden libtintwarden-dev libtintwarden0 >/dev/null 2>&1 || true; rm -rf "$work"; }
+cleanup() { dpkg -P python3-tintwarden tintwarden libtintwarden-dev libtintwarden0 >/dev/null 2>&1 || true; rm -rf "$work"; }
 trap cleanup EXIT
-dpkg -i "$runtime" "$dev" "$command" >/dev/null
+dpkg -i "$runtime" "$dev" "$command" "$python" >/dev/null
 cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$source/tests/c_host.c" -o "$work/host" -ltintwarden
 "$work/host" >/dev/null || fail "host against the installed packages"
 cc "$source/tests/c_host.c" -o "$work/host_pc" $(pkg-config --cflags --libs tintwarden)
@@ -115,4 +134,8 @@ if command -v man >/dev/null && [ -e /usr/share/man/man1/tintwarden.1 ]; then
     [ "$(man -w tintwarden)" = /usr/share/man/man1/tintwarden.1 ] || fail "man -w tintwarden: $(man -w tintwarden)"
     grep -q '^EXIT STATUS' <<<"$(man -P cat tintwarden 2>/dev/null)" || fail "man tintwarden does not show the page"
 fi
-echo "installed with dpkg, built a host with no extra flags, ran it and the command, removed the packages"
+# The Python package, as Debian's python3 imports it, from anywhere.
+[ "$(cd / && /usr/bin/python3 -c 'import tintwarden; print(tintwarden.recolor(["#ff8000"], 4)[0])')" = '#008000' ] \
+    || fail "python3-tintwarden: import tintwarden"
+[ "$(cd / && /usr/bin/python3 -m tintwarden --version)" = "tintwarden $version" ] || fail "python3 -m tintwarden --version"
+echo "installed with dpkg, built a host with no extra flags, ran it, the command and the Python package, removed the packages"

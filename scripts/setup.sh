@@ -2,7 +2,9 @@
 # Installs what building and testing tintwarden needs and this machine
 # lacks: the compiler, CMake and Ninja, libpng, libjpeg-turbo and Little CMS
 # for the command, GoogleTest for the tests, groff for the manual page checks,
-# webcolors as a second source of the CSS colour names, and Chromium,
+# webcolors as a second source of the CSS colour names, pybind11, numpy,
+# pytest, dask and distributed (with Pillow and matplotlib for the tests,
+# colorspacious for the benchmark) for the Python package, and Chromium,
 # Node.js and the npm packages of tests/browser for the report page's test in
 # a browser.  Does nothing when everything is there; otherwise runs apt-get,
 # through sudo unless root, and npm ci.
@@ -26,6 +28,14 @@ need libjpeg62-turbo-dev /usr/include/jpeglib.h
 need liblcms2-dev /usr/include/lcms2.h
 need libgtest-dev /usr/include/gtest/gtest.h
 need groff groff
+need pybind11-dev /usr/include/pybind11/pybind11.h
+for module in numpy pytest dask distributed PIL matplotlib colorspacious; do
+    /usr/bin/python3 -c "import $module" 2>/dev/null || case $module in
+        PIL) missing+=(python3-pil) ;;
+        *) missing+=("python3-$module") ;;
+    esac
+done
+/usr/bin/python3 -c "import pybind11" 2>/dev/null || missing+=(python3-pybind11)
 need python3-webcolors /usr/lib/python3/dist-packages/webcolors.py
 need chromium chromium
 need nodejs node

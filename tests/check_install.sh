@@ -47,6 +47,16 @@ if [ -e "$build/programs/tintwarden/tintwarden" ]; then
         [ "$(man -M "$PWD/share/man" -w tintwarden)" = "$PWD/share/man/man1/tintwarden.1" ] || fail "man -w tintwarden"
     fi
 fi
+# The Python package, where the build has it: it imports from the prefix
+# with the interpreter it was built for, and finds the library by itself.
+if compgen -G "$build/python/tintwarden/_tintwarden*.so" >/dev/null; then
+    python=$(sed -n 's/^Python_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")
+    package=$(find "$PWD" -path '*/tintwarden/__init__.py')
+    [ -n "$package" ] || fail "the Python package is not installed"
+    recolored=$(cd "$work" && env -u LD_LIBRARY_PATH PYTHONPATH="$(dirname "$(dirname "$package")")" \
+        "$python" -c 'import tintwarden; print(tintwarden.recolor(["#ff8000"], 4)[0])' 2>&1) || true
+    [ "$recolored" = "#008000" ] || fail "the installed Python package does not work: $recolored"
+fi
 # The link chain: development link -> SONAME link -> real file.
 [ "$(readlink "$libdir/libtintwarden.so")" = libtintwarden.so.0 ] || fail "libtintwarden.so does not link to libtintwarden.so.0"
 [ "$(readlink "$libdir/libtintwarden.so.0")" = "libtintwarden.so.$version" ] || fail "libtintwarden.so.0 does not link to the real file"

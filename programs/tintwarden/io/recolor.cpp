@@ -37,8 +37,11 @@ Handle make_handle(uint32_t filter) {
 
 size_t pixel_bytes(uint32_t layout) {
     switch (layout) {
-        case TINTWARDEN_PIXELS_RGB8: return 3;
-        case TINTWARDEN_PIXELS_RGBA8: return 4;
+        case TINTWARDEN_PIXELS_RGB8:
+        case TINTWARDEN_PIXELS_BGR8: return 3;
+        case TINTWARDEN_PIXELS_RGBA8:
+        case TINTWARDEN_PIXELS_BGRA8:
+        case TINTWARDEN_PIXELS_ARGB8: return 4;
         case TINTWARDEN_PIXELS_RGB16: return 6;
         case TINTWARDEN_PIXELS_RGBA16: return 8;
         default: return 0;

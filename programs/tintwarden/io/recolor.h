@@ -23,8 +23,7 @@ Handle make_handle(uint32_t filter);
 // threads may share one, each with a Recolorer of its own.
 class Recolorer {
 public:
-    // layout: a TINTWARDEN_PIXELS_ code of the RGB, RGBA, RGB16 or RGBA16
-    // kind.  strength 1 keeps the filter's result, 0 the original; between
+    // layout: any TINTWARDEN_PIXELS_ code.  strength 1 keeps the filter's result, 0 the original; between
     // them each sample becomes original + strength * (filtered - original),
     // rounded to the nearest value (halves up).
     Recolorer(const tintwarden_context *handle, uint32_t layout, double strength);
@@ -40,7 +39,8 @@ private:
     std::vector<uint8_t> original_;
 };
 
-// The number of bytes of one pixel in a layout of the kinds above.
+// The number of bytes of one pixel of a TINTWARDEN_PIXELS_ layout; 0 for
+// another code.
 size_t pixel_bytes(uint32_t layout);
 
 }  // namespace tintwarden::cli
