@@ -95,7 +95,7 @@ cmp -s <(dpkg-deb --fsys-tarfile "$command" | tar -xO ./usr/share/man/man1/tintw
 # one CPython the module was built for.
 site=./usr/lib/python3/dist-packages/tintwarden
 python_files=$(files "$python")
-for name in __init__.py __main__.py _colors.py _css_names.py _tintwarden.pyi batch.py py.typed scoring.py; do
+for name in __init__.py __main__.py _colors.py _tintwarden.pyi batch.py py.typed scoring.py; do
     grep -qx "$site/$name" <<<"$python_files" || fail "python3-tintwarden lacks $name"
 done
 module=$(grep -x "$site/_tintwarden\.cpython-3[0-9]*-.*\.so" <<<"$python_files") || fail "python3-tintwarden lacks the module"

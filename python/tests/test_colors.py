@@ -4,7 +4,6 @@ import numpy as np
 import pytest
 
 import tintwarden
-from tintwarden._css_names import CSS_NAMES
 
 ORANGE = [255, 136, 0]
 
@@ -38,7 +37,8 @@ def test_lines_and_lists():
 
 def test_css_names_are_those_of_css4():
     matplotlib_colors = pytest.importorskip("matplotlib.colors")
-    assert CSS_NAMES == {name: value.lower() for name, value in matplotlib_colors.CSS4_COLORS.items()}
+    names = sorted(matplotlib_colors.CSS4_COLORS)
+    assert tintwarden.to_hex(tintwarden.to_rgb8(names)) == [matplotlib_colors.CSS4_COLORS[n].lower() for n in names]
     assert tintwarden.to_hex(tintwarden.to_rgb8(["Teal", "GREY"])) == ["#008080", "#808080"]
 
 

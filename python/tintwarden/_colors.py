@@ -9,14 +9,13 @@ from typing import Any
 import numpy as np
 
 from . import _tintwarden
-from ._css_names import CSS_NAMES
 
 _FORMS = "#rrggbb, #rgb, a CSS name, r,g,b or rgb(r, g, b)"
 
 
 def _from_word(word: str, where: str) -> tuple[int, int, int]:
-    named = CSS_NAMES.get(word.strip().lower())
-    channels = _tintwarden.parse_color(named or word)
+    # The command's reader, CSS names included.
+    channels = _tintwarden.parse_color(word.strip())
     if channels is None:
         matplotlib_rgb = _matplotlib_rgb(word)
         if matplotlib_rgb is None:
