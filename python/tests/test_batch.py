@@ -10,6 +10,7 @@ import pytest
 
 distributed = pytest.importorskip("distributed")
 
+import tintwarden  # noqa: E402
 from tintwarden import batch  # noqa: E402
 
 
@@ -71,6 +72,15 @@ def test_a_local_cluster_of_its_own_and_simulate(command, inputs, tmp_path):
     assert [r.ok for r in results] == [True, True, False, True]
     command("simulate", "deutan", chosen[0], tmp_path / "reference.png", "--severity", 0.5, "--model", "brettel")
     assert (out / os.path.basename(chosen[0])).read_bytes() == (tmp_path / "reference.png").read_bytes()
+
+
+def test_scores_of_each_file_or_why_not(command, inputs):
+    chosen = inputs[149:152]
+    results = batch.score(chosen, severity=0.8)
+    assert [r.input for r in results] == chosen
+    assert [r.ok for r in results] == [True, False, True]
+    assert "truncated" in results[1].error and results[1].score is None
+    assert results[0].score == tintwarden.score(chosen[0], severity=0.8)
 
 
 @pytest.mark.parametrize(

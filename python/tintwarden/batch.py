@@ -1,14 +1,13 @@
-"""Recolouring and simulating many PNG files at once on a dask cluster.
+"""Recolouring, simulating and scoring many PNG files at once on a dask cluster.
 
 Each file is one task, run on a worker through the command's own core (the
-same reading, recolouring and writing as ``tintwarden image`` and
-``tintwarden simulate``).  Every input gets a FileResult, in the order
-given: the file written, or the command's message saying why not.  A task
-whose worker dies is run again on another worker by the scheduler, and one
-that raises is retried.  An output is written whole or not at all: the
-command writes a temporary file beside it (.NAME.XXXXXX) and renames it
-into place, and the temporary file of a worker killed meanwhile is removed
-once the batch is done.
+same reading, recolouring and writing as ``tintwarden image``,
+``tintwarden simulate`` and ``tintwarden score``).  Every input gets a
+result, in the order given: the file written (or its score), or the
+command's message saying why not.  A task whose worker dies is run again on
+another worker by the scheduler, and one that raises is retried.  An output
+is written whole or not at all: the command writes it to a file that has no
+name until it is complete, so a worker killed meanwhile leaves nothing.
 
     >>> from tintwarden import batch
     >>> results = batch.recolor(paths, "desaturate-red", "out/")
@@ -17,15 +16,14 @@ once the batch is done.
 
 from __future__ import annotations
 
-import glob
 import os
 from collections.abc import Iterable
 from dataclasses import dataclass
 from typing import Any
 
-from . import _tintwarden, filter_code
+from . import _tintwarden, filter_code, scoring
 
-__all__ = ["FileResult", "recolor", "simulate"]
+__all__ = ["FileResult", "ScoreResult", "recolor", "score", "simulate"]
 
 PathLike = str | os.PathLike[str]
 
@@ -36,6 +34,19 @@ class FileResult:
 
     input: str
     output: str | None
+    error: str | None
+
+    @property
+    def ok(self) -> bool:
+        return self.error is None
+
+
+@dataclass(frozen=True)
+class ScoreResult:
+    """What one input scored: score as tintwarden.score() gives it, or error says why none."""
+
+    input: str
+    score: scoring.Score | None
     error: str | None
 
     @property
@@ -105,6 +116,40 @@ def simulate(
     return _run_batch(["simulate", viewer], options, paths, output_dir, scheduler, workers, retries)
 
 
+def _score_file(path: str, settings: dict[str, Any]) -> tuple[scoring.Score | None, str | None]:
+    """Runs on a worker: one file's score, or the command's message."""
+    try:
+        return scoring.score(path, **settings), None
+    except (OSError, ValueError) as failure:
+        return None, str(failure)
+
+
+def score(
+    paths: Iterable[PathLike],
+    *,
+    scheduler: Any = None,
+    workers: int = 2,
+    retries: int = 2,
+    **settings: Any,
+) -> list[ScoreResult]:
+    """Scores PNG files, each as tintwarden.score(path, **settings) would.
+
+    The settings are tintwarden.score()'s; scheduler, workers and retries
+    as for recolor().
+    """
+    inputs = [os.fspath(p) for p in paths]
+    with _client(scheduler, workers) as client:
+        futures = client.map(_score_file, inputs, [settings] * len(inputs), retries=retries, pure=False)
+        results = []
+        for source, future in zip(inputs, futures):
+            try:
+                scored, error = future.result()
+            except Exception as failure:  # the task's own exception, or KilledWorker
+                scored, error = None, f"{type(failure).__name__}: {failure}"
+            results.append(ScoreResult(source, scored, error))
+    return results
+
+
 def _run_batch(
     command: list[str],
     options: list[str],
@@ -126,12 +171,7 @@ def _run_batch(
     ]
     with _client(scheduler, workers) as client:
         futures = client.map(_run_command, argument_lists, outputs, retries=retries, pure=False)
-        results = [_result(source, future) for source, future in zip(inputs, futures)]
-    for target in outputs:
-        folder, name = os.path.split(target)
-        for leftover in glob.glob(os.path.join(glob.escape(folder), f".{glob.escape(name)}.{'[!.]' * 6}")):
-            os.remove(leftover)
-    return results
+        return [_result(source, future) for source, future in zip(inputs, futures)]
 
 
 def _result(source: str, future: Any) -> FileResult:
