@@ -100,7 +100,7 @@ void write_photo(const std::string &path) {
                 for (size_t c = 0; c < 3; ++c) {
                     noise = noise * 1664525U + 1013904223U;
                     const double sample = base[c] + static_cast<double>(noise >> 27) - 16;
-                    row[x * 3 + c] = static_cast<uint8_t>(std::clamp(sample, 0.0, 255.0));
+                    row[size_t{x} * 3 + c] = static_cast<uint8_t>(std::clamp(sample, 0.0, 255.0));
                 }
             }
             if (!writer.write_row(row.data())) {

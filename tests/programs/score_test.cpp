@@ -195,7 +195,11 @@ void expect_table_matches_json(const std::string &table, const JsonValue &docume
         };
         const std::string confused = counted(document["viewers"][viewer]["confused_pairs"], "confused");
         const std::string weak = counted(document["viewers"][viewer]["weak_pairs"], "weak");
-        EXPECT_EQ(lines[at], viewer + ": " + confused + (confused.empty() || weak.empty() ? "" : ", ") + weak);
+        std::string expected = viewer + ": ";
+        expected += confused;
+        expected += confused.empty() || weak.empty() ? "" : ", ";
+        expected += weak;
+        EXPECT_EQ(lines[at], expected);
         ++at;  // the column headings
         const size_t shown = std::min<size_t>(pairs.size(), 20);
         for (size_t i = 0; i < shown; ++i) {
@@ -721,7 +725,10 @@ TEST(Score, ARecommendedFilterMergesNothingWorsensNothingAndHoldsAtSeverityPoint
                 continue;
             }
             ++recommended;
-            SCOPED_TRACE(palette + " " + viewer);
+            std::string trace = palette;
+            trace += " for ";
+            trace += viewer;
+            SCOPED_TRACE(trace);
             const JsonValue &filter = filter_named(document, recommendation["filter"].string);
             const JsonValue &scored = filter["viewers"][viewer];
             EXPECT_EQ(filter["merged"].number, 0);

@@ -21,6 +21,7 @@ struct ErrorJump {
 [[noreturn]] void jump_back(j_common_ptr info) {
     auto *jump = reinterpret_cast<ErrorJump *>(info->err);
     (*info->err->format_message)(info, jump->message);
+    // NOLINTNEXTLINE(cert-err52-cpp): libjpeg's error_exit must not return; the jump is its way back.
     longjmp(jump->back, 1);
 }
 
@@ -32,6 +33,7 @@ bool compress(const uint8_t *rgb, uint32_t width, uint32_t height, int quality, 
     ErrorJump jump{};
     info.err = jpeg_std_error(&jump.manager);
     jump.manager.error_exit = jump_back;
+    // NOLINTNEXTLINE(cert-err52-cpp): libjpeg reports errors only by a jump to the caller's setjmp.
     if (setjmp(jump.back) != 0) {
         jpeg_destroy_compress(&info);
         for (size_t i = 0; i < JMSG_LENGTH_MAX; ++i) {
