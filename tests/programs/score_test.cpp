@@ -666,9 +666,9 @@ TEST(Check, ExitStatuses) {
     };
     for (const Case &c : cases) {
         std::vector<std::string> args = {"check"};
-        for (const std::string &arg : c.args) {
-            args.push_back(arg == "DIR/missing.png" ? "/nonexistent/missing.png" : arg);
-        }
+        std::ranges::transform(c.args, std::back_inserter(args), [](const std::string &arg) {
+            return arg == "DIR/missing.png" ? std::string("/nonexistent/missing.png") : arg;
+        });
         std::string shown;
         for (const std::string &arg : args) {
             shown += " " + arg;

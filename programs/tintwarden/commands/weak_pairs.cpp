@@ -44,10 +44,8 @@ void print_pairs(FILE *out, const sim::ViewerScore &viewer, const std::vector<st
     const size_t shown = std::min(viewer.pairs.size(), limit);
     for (size_t i = 0; i < shown; ++i) {
         const sim::WeakPair &pair = viewer.pairs[i];
-        std::vector<std::string> resolved_by;
-        for (const size_t f : pair.resolved_by) {
-            resolved_by.push_back(filter_names[f]);
-        }
+        std::vector<std::string> resolved_by(pair.resolved_by.size());
+        std::ranges::transform(pair.resolved_by, resolved_by.begin(), [&](size_t f) { return filter_names[f]; });
         table.add({hex(pair.first_color), hex(pair.second_color), two_decimals(pair.normal_delta_e),
                    two_decimals(pair.simulated_delta_e), std::string(sim::name(pair.band)),
                    resolved_by.empty() ? "no filter" : joined(resolved_by, ", ")});

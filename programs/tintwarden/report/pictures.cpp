@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <numeric>
 #include <mutex>
 #include <new>
 
@@ -293,12 +294,10 @@ bool encode_pictures(const std::vector<std::array<Picture, kReportColumns>> &pic
         if (!error.empty()) {
             return false;
         }
-        size_t total = 0;
-        for (const ReportRow &row : data.rows) {
-            for (const ReportPicture &picture : row.pictures) {
-                total += base64_size(picture.file.size());
-            }
-        }
+        const size_t total = std::accumulate(data.rows.begin(), data.rows.end(), size_t{0}, [](size_t sum, const ReportRow &row) {
+            return std::accumulate(row.pictures.begin(), row.pictures.end(), sum,
+                                   [](size_t bytes, const ReportPicture &picture) { return bytes + base64_size(picture.file.size()); });
+        });
         if (total <= kPictureBudget) {
             break;
         }

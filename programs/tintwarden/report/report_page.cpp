@@ -127,15 +127,6 @@ std::string plural(size_t n, std::string_view one, std::string_view many) {
 // A cost and what it looks like: "4.1 noticeable".
 std::string cost_text(double cost) { return decimal(cost) + " " + std::string(cost_word(cost)); }
 
-// A share of the pixels as a percentage: 12.3%, 0.25%, never in powers of
-// ten.
-std::string share_percent(double share) {
-    const double percent = share * 100;
-    if (percent > 0 && percent < 0.01) {
-        return "< 0.01%";
-    }
-    return formatted(percent >= 1 ? "%.1f%%" : "%.2f%%", percent);
-}
 
 // Black or white, whichever is easier to read on color.
 std::string_view text_on(sim::Rgb8 color) {
@@ -644,7 +635,7 @@ void write_chips(Page &page, const std::vector<sim::Rgb8> &colors, const std::ve
         page.raw("<li style=\"background-color:").text(code).raw(";color:").raw(text_on(colors[i])).raw("\"><code>")
             .text(code).raw("</code>");
         if (shares != nullptr && i < shares->size() && (*shares)[i].share) {
-            page.raw("<span class=\"share\">").text(share_percent(*(*shares)[i].share)).raw("</span>");
+            page.raw("<span class=\"share\">").text(share_text(*(*shares)[i].share)).raw("</span>");
         }
         page.raw("</li>");
     }
@@ -652,10 +643,8 @@ void write_chips(Page &page, const std::vector<sim::Rgb8> &colors, const std::ve
 }
 
 void write_palettes(Page &page, const ReportData &data, const Layout &layout) {
-    std::vector<sim::Rgb8> original;
-    for (const sim::PaletteColor &entry : data.palette) {
-        original.push_back(entry.color);
-    }
+    std::vector<sim::Rgb8> original(data.palette.size());
+    std::ranges::transform(data.palette, original.begin(), [](const sim::PaletteColor &entry) { return entry.color; });
     page.raw("<section id=\"palettes\">\n<h2>The colours, and what each filter makes of them</h2>\n<p class=\"lead\">");
     if (data.input.is_image) {
         page.raw("The image&#39;s significant colours, each with its share of the pixels, the most first; then "

@@ -53,6 +53,9 @@ std::string percent(double gain, std::string_view minus) {
 
 std::string share_text(double share) {
     const double percentage = share * 100;
+    if (percentage > 0 && percentage < 0.01) {
+        return "< 0.01%";
+    }
     return formatted(percentage < 1 ? "%.2f%%" : "%.1f%%", percentage);
 }
 

@@ -31,8 +31,8 @@ std::string percent(double gain, std::string_view minus = "-");
 // percent(gain), or "—" when the gain is undefined.
 std::string gain_text(std::optional<double> gain, std::string_view minus = "-");
 
-// A share of the pixels as a percentage: 62.1%, 0.29%; two significant
-// digits below 1%.
+// A share of the pixels as a percentage: 62.1%, 0.29%; two decimals below
+// 1%, and "< 0.01%" for what would round to nothing; never in powers of ten.
 std::string share_text(double share);
 
 // A cost (CIEDE2000) with two decimals and what a person sees in it: below
