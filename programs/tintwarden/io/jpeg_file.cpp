@@ -85,6 +85,10 @@ constexpr int kIccMarker = JPEG_APP0 + 2;
 constexpr int kExifMarker = JPEG_APP0 + 1;
 constexpr std::string_view kExifHeader{"Exif\0\0", 6};
 constexpr std::string_view kXmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
+// Optimising the Huffman tables takes a second pass over every coefficient
+// of the image, all held: done while they fit in this, else the standard
+// tables (files some 5% larger) keep the memory to a few rows.
+constexpr uint64_t kMostOptimisedBytes = uint64_t{64} << 20;
 // What a marker segment holds beside its length.
 constexpr size_t kMostMarkerBytes = 65533;
 
@@ -299,8 +303,12 @@ bool JpegReader::read_header() {
     image_.bit_depth = 8;
     image_.color_type = grey ? PngColorType::grey : PngColorType::rgb;
     if (!grey && info.comp_info[1].h_samp_factor > 0 && info.comp_info[1].v_samp_factor > 0) {
-        image_.chroma_across = static_cast<uint8_t>(info.comp_info[0].h_samp_factor / info.comp_info[1].h_samp_factor);
-        image_.chroma_down = static_cast<uint8_t>(info.comp_info[0].v_samp_factor / info.comp_info[1].v_samp_factor);
+        // Chroma sampled more finely than luma, as no encoder does, is
+        // written 4:4:4.
+        image_.chroma_across = static_cast<uint8_t>(
+            std::max(1, info.comp_info[0].h_samp_factor / info.comp_info[1].h_samp_factor));
+        image_.chroma_down = static_cast<uint8_t>(
+            std::max(1, info.comp_info[0].v_samp_factor / info.comp_info[1].v_samp_factor));
     }
     keep_markers();
     row_.resize(size_t{image_.width} * (grey ? 1 : 3));
@@ -413,7 +421,9 @@ bool JpegWriter::begin(const PngImage &image) {
         info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
         jpeg_set_defaults(&info);
         jpeg_set_quality(&info, quality_, TRUE);
-        info.optimize_coding = TRUE;
+        const uint64_t pixels = uint64_t{image.width} * image.height;
+        const uint64_t chroma = grey ? 0 : 2 * pixels / (uint64_t{image.chroma_across} * image.chroma_down);
+        info.optimize_coding = (pixels + chroma) * sizeof(JCOEF) <= kMostOptimisedBytes ? TRUE : FALSE;
         if (!grey) {
             info.comp_info[0].h_samp_factor = std::clamp<int>(image.chroma_across, 1, 4);
             info.comp_info[0].v_samp_factor = std::clamp<int>(image.chroma_down, 1, 4);

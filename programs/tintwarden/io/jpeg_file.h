@@ -52,8 +52,9 @@ private:
     std::string error_;
 };
 
-// Writes a baseline JPEG file with optimised Huffman tables at a quality
-// from 1 to 100.  Grey 8-bit rows make a grey file; every other layout is
+// Writes a baseline JPEG file at a quality from 1 to 100, its Huffman
+// tables optimised when its coefficients fit in 64 MB (some 22 megapixels
+// at 4:2:0), which that takes.  Grey 8-bit rows make a grey file; every other layout is
 // written as RGB, alpha dropped and 16-bit samples rounded to 8 bits.  An
 // RGB image keeps the chroma sampling its header gives.  The ICC profile
 // (of the header, or inflated from a PNG input's iCCP chunk), the EXIF
