@@ -2,11 +2,8 @@
 // cjpeg and djpeg (libjpeg-turbo-progs): every filter on every kind of
 // input against the library on the decoded pixels, the markers kept and
 // stripped, the format of every pairing, and the faults of damaged files.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <lcms2.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -19,75 +16,11 @@
 #include "png_fixture.h"
 #include "reference.h"
 #include "runner.h"
-
-extern char **environ;
+#include "tools.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-// Runs a tool with standard input from in and output to out ("" for
-// none); its exit status, or -1 when it cannot run.
-int run_tool(std::vector<std::string> args, const std::string &in, const std::string &out) {
-    std::vector<char *> argv;
-    for (std::string &arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    if (!in.empty()) {
-        posix_spawn_file_actions_addopen(&files, 0, in.c_str(), O_RDONLY, 0);
-    }
-    posix_spawn_file_actions_addopen(&files, 1, out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    int status = 0;
-    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
-
-// An 8-bit RGB or grey image as a PPM or PGM file.
-void write_pnm(const std::string &path, const fixture::Image &image) {
-    const bool grey = image.color_type == fixture::kGrey;
-    std::string bytes = (grey ? "P5\n"s : "P6\n"s) + std::to_string(image.width) + " " + std::to_string(image.height) +
-                        "\n255\n";
-    for (const uint16_t sample : image.samples) {
-        bytes += static_cast<char>(sample);
-    }
-    fixture::write_file(path, bytes);
-}
-
-fixture::Image read_pnm(const std::string &path) {
-    const std::string bytes = fixture::read_file(path);
-    fixture::Image image;
-    size_t at = 0;
-    const auto number = [&] {
-        while (at < bytes.size() && isspace(static_cast<unsigned char>(bytes[at])) != 0) {
-            ++at;
-        }
-        size_t value = 0;
-        while (at < bytes.size() && isdigit(static_cast<unsigned char>(bytes[at])) != 0) {
-            value = value * 10 + static_cast<size_t>(bytes[at++] - '0');
-        }
-        return value;
-    };
-    const bool grey = bytes.substr(0, 2) == "P5";
-    at = 2;
-    image.width = static_cast<uint32_t>(number());
-    image.height = static_cast<uint32_t>(number());
-    (void)number();
-    ++at;
-    image.color_type = grey ? fixture::kGrey : fixture::kRgb;
-    for (; at < bytes.size(); ++at) {
-        image.samples.push_back(static_cast<uint8_t>(bytes[at]));
-    }
-    return image;
-}
 
 // cjpeg's JPEG of image with these options.
 std::string make_jpeg(const TempDir &dir, const fixture::Image &image, std::vector<std::string> options,

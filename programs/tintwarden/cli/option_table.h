@@ -75,13 +75,14 @@ inline constexpr std::array<OptionDefinition, 24> kOptions = {{
     {Flag::strength, "strength", 0, "S", bit(Command::image), "mix the result with the original, 0 to 1 (default 1)"},
     {Flag::strip, "strip", 0, "", kImageCommands,
      "keep only what says how to read the colours: a PNG file's sRGB, gAMA, cHRM, iCCP, sBIT and cICP chunks, a JPEG "
-     "file's ICC profile"},
+     "or WebP file's ICC profile"},
     {Flag::max_pixels, "max-pixels", 0, "N", kImageCommands | kScoreCommands,
      "refuse images of more than N pixels (default 268435456)"},
     {Flag::format, "format", 0, "F", kImageCommands,
-     "write png or jpeg, whatever the output's name (default: by its extension, .png, .jpg or .jpeg, else the "
-     "input's format)"},
-    {Flag::quality, "quality", 0, "Q", kImageCommands, "JPEG quality, 1 to 100 (default 90)"},
+     "write png, jpeg or webp, whatever the output's name (default: by its extension, .png, .jpg, .jpeg or .webp, "
+     "else the input's format)"},
+    {Flag::quality, "quality", 0, "Q", kImageCommands,
+     "JPEG and lossy WebP quality, 1 to 100 (default 90); WebP is lossless from a PNG or lossless WebP input"},
     {Flag::level, "level", 0, "N", kImageCommands | bit(Command::sample), "PNG's zlib compression level, 0 to 9 (default 2)"},
     {Flag::help, "help", 'h', "", kEveryCommand, "show this help, or a command's: tintwarden COMMAND --help"},
     {Flag::version, "version", 0, "", kEveryCommand, "show the version"},

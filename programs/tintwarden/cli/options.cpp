@@ -45,7 +45,9 @@ std::string_view format_name(ImageFormat format) {
     return "PNG";
 }
 
-bool writable(ImageFormat format) { return format == ImageFormat::png || format == ImageFormat::jpeg; }
+bool writable(ImageFormat format) {
+    return format == ImageFormat::png || format == ImageFormat::jpeg || format == ImageFormat::webp;
+}
 
 // What is wrong with writing an image to output, by the format its name
 // asks for; "" for nothing.  --format outranks the name.
@@ -55,7 +57,7 @@ std::string check_output_format(const std::string &output, const Options &option
         return "";
     }
     return in_quotes(output) + " names a " + std::string(format_name(*format)) +
-           " file, but tintwarden writes PNG and JPEG files; name the output .png or .jpg, or give --format";
+           " file, but tintwarden writes PNG, JPEG and WebP files; name the output .png, .jpg or .webp, or give --format";
 }
 
 // sample writes PNG alone.
@@ -144,11 +146,11 @@ std::string apply_option(const OptionDefinition &option, std::string_view value,
             }
             return "--max-pixels takes a whole number above 0, not " + in_quotes(value);
         case Flag::format:
-            if (value == "png" || value == "jpeg") {
-                options.format = value == "png" ? ImageFormat::png : ImageFormat::jpeg;
+            if (value == "png" || value == "jpeg" || value == "webp") {
+                options.format = value == "png" ? ImageFormat::png : value == "jpeg" ? ImageFormat::jpeg : ImageFormat::webp;
                 return "";
             }
-            return "--format takes png or jpeg, not " + in_quotes(value);
+            return "--format takes png, jpeg or webp, not " + in_quotes(value);
         case Flag::quality:
             if (auto quality = parse_count(value, 1, 100)) {
                 options.quality = static_cast<int>(*quality);

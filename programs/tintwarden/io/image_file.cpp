@@ -4,6 +4,7 @@
 
 #include "io/jpeg_file.h"
 #include "io/png_file.h"
+#include "io/webp_file.h"
 
 namespace tintwarden::cli {
 
@@ -39,13 +40,18 @@ OpenedReader open_image_reader(FILE *file, const ReadSettings &settings) {
     if (format == ImageFormat::jpeg) {
         return {format, std::make_unique<JpegReader>(file, settings, already_read)};
     }
-    // A WebP file, until it is read, is told apart by the PNG reader.
+    if (format == ImageFormat::webp) {
+        return {format, std::make_unique<WebpReader>(file, settings, already_read)};
+    }
     return {ImageFormat::png, std::make_unique<PngReader>(file, settings, already_read)};
 }
 
 std::unique_ptr<ImageWriter> make_image_writer(FILE *file, const WriteSettings &settings) {
     if (settings.format == ImageFormat::jpeg) {
         return std::make_unique<JpegWriter>(file, settings.quality);
+    }
+    if (settings.format == ImageFormat::webp) {
+        return std::make_unique<WebpWriter>(file, settings.quality);
     }
     return std::make_unique<RowWriter>(file, settings.level, settings.threads);
 }

@@ -78,6 +78,9 @@ struct PngImage {
     // spans across and down (2 and 2 for 4:2:0, 1 and 1 for 4:4:4).
     uint8_t chroma_across = 2;
     uint8_t chroma_down = 2;
+    // The pixels were decoded from lossy data (a JPEG file, a lossy WebP
+    // one): a WebP output is lossy too, else lossless.
+    bool lossy = false;
 };
 
 struct ReadSettings {

@@ -302,6 +302,7 @@ bool JpegReader::read_header() {
     image_.height = info.image_height;
     image_.bit_depth = 8;
     image_.color_type = grey ? PngColorType::grey : PngColorType::rgb;
+    image_.lossy = true;
     if (!grey && info.comp_info[1].h_samp_factor > 0 && info.comp_info[1].v_samp_factor > 0) {
         // Chroma sampled more finely than luma, as no encoder does, is
         // written 4:4:4.
