@@ -3,7 +3,6 @@
 // input against the library on the decoded pixels, the markers kept and
 // stripped, the format of every pairing, and the faults of damaged files.
 #include <gtest/gtest.h>
-#include <lcms2.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -177,34 +176,6 @@ TEST(JpegInput, SimulatedAndScoredAsThePixelsInAPng) {
         return at == std::string::npos ? json : json.erase(at, name.size());
     };
     EXPECT_EQ(without_name(jpeg_score.out, in), without_name(png_score.out, dir.path("same.png")));
-}
-
-struct ProfileCloser {
-    void operator()(void *profile) const { cmsCloseProfile(profile); }
-};
-using Profile = std::unique_ptr<void, ProfileCloser>;
-
-// A Display P3 profile (the sRGB curve), padded past one JPEG segment with
-// a text tag of padding bytes.
-std::string p3_profile(size_t padding) {
-    const cmsFloat64Number srgb_curve[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
-    cmsToneCurve *curve = cmsBuildParametricToneCurve(nullptr, 4, srgb_curve);
-    cmsToneCurve *curves[3] = {curve, curve, curve};
-    const cmsCIExyY white{0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
-    const Profile profile(cmsCreateRGBProfile(&white, &primaries, curves));
-    cmsFreeToneCurve(curve);
-    if (padding > 0) {
-        cmsMLU *text = cmsMLUalloc(nullptr, 1);
-        cmsMLUsetASCII(text, "en", "US", std::string(padding, 'x').c_str());
-        cmsWriteTag(profile.get(), cmsSigCharTargetTag, text);
-        cmsMLUfree(text);
-    }
-    cmsUInt32Number size = 0;
-    EXPECT_TRUE(cmsSaveProfileToMem(profile.get(), nullptr, &size));
-    std::string bytes(size, '\0');
-    EXPECT_TRUE(cmsSaveProfileToMem(profile.get(), bytes.data(), &size));
-    return bytes;
 }
 
 // A little-endian TIFF header and one entry, orientation 6 (turned a

@@ -2,9 +2,11 @@
 
 #include <ctype.h>
 #include <fcntl.h>
+#include <lcms2.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,37 @@
 extern char **environ;
 
 using namespace std::string_literals;
+
+namespace {
+
+struct ProfileCloser {
+    void operator()(void *profile) const { cmsCloseProfile(profile); }
+};
+using Profile = std::unique_ptr<void, ProfileCloser>;
+
+}  // namespace
+
+std::string p3_profile(size_t padding) {
+    const cmsFloat64Number srgb_curve[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+    cmsToneCurve *curve = cmsBuildParametricToneCurve(nullptr, 4, srgb_curve);
+    cmsToneCurve *curves[3] = {curve, curve, curve};
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
+    const Profile profile(cmsCreateRGBProfile(&white, &primaries, curves));
+    cmsFreeToneCurve(curve);
+    if (padding > 0) {
+        cmsMLU *text = cmsMLUalloc(nullptr, 1);
+        cmsMLUsetASCII(text, "en", "US", std::string(padding, 'x').c_str());
+        cmsWriteTag(profile.get(), cmsSigCharTargetTag, text);
+        cmsMLUfree(text);
+    }
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile.get(), nullptr, &size);
+    std::string bytes(size, '\0');
+    cmsSaveProfileToMem(profile.get(), bytes.data(), &size);
+    return bytes;
+}
+
 
 int run_tool(std::vector<std::string> args, const std::string &in, const std::string &out) {
     std::vector<char *> argv;

@@ -17,3 +17,7 @@ void write_pnm(const std::string &path, const fixture::Image &image);
 
 // A PPM, PGM or PAM (RGB or RGB_ALPHA) file of 8-bit samples.
 fixture::Image read_pnm(const std::string &path);
+
+// A Display P3 profile (the sRGB curve) made by Little CMS, padded with a
+// text tag of padding bytes (past one JPEG segment, say).
+std::string p3_profile(size_t padding);

@@ -168,6 +168,22 @@ TEST(WebpMetadata, KeptUnlessStrippedAndCarriedIntoPng) {
         << "a JPEG input makes a lossy WebP file";
 }
 
+// An embedded profile is honoured as an iCCP chunk is.
+TEST(WebpMetadata, ProfileHonouredAsIccp) {
+    const TempDir dir;
+    fixture::write_file(dir.path("p3.icc"), p3_profile(0));
+    const std::string plain = make_webp(dir, fixture::make_image(fixture::kRgb, 8, 20, 10), {"-lossless"}, "plain.webp");
+    ASSERT_EQ(run_tool({"webpmux", "-set", "icc", dir.path("p3.icc"), plain, "-o", dir.path("p3.webp")}, "", ""), 0);
+    ASSERT_EQ(run_in_process({"image", "0", dir.path("p3.webp"), dir.path("p3.png")}).status, 0);
+    for (const char *viewer : {"protan", "tritan"}) {
+        ASSERT_EQ(run_in_process({"simulate", viewer, dir.path("p3.webp"), dir.path("a.png")}).status, 0);
+        ASSERT_EQ(run_in_process({"simulate", viewer, dir.path("p3.png"), dir.path("b.png")}).status, 0);
+        ASSERT_EQ(run_in_process({"simulate", viewer, plain, dir.path("c.png")}).status, 0);
+        EXPECT_EQ(fixture::read_png(dir.path("a.png"))->samples, fixture::read_png(dir.path("b.png"))->samples);
+        EXPECT_NE(fixture::read_png(dir.path("a.png"))->samples, fixture::read_png(dir.path("c.png"))->samples);
+    }
+}
+
 struct Pairing {
     const char *name;
     const char *input;  // png, jpeg or webp

@@ -24,6 +24,14 @@ void *operator new(size_t size) {
     throw std::bad_alloc();
 }
 
+// The nothrow forms too, so that memory from either is freed as it was taken.
+void *operator new(size_t size, const std::nothrow_t & /*tag*/) noexcept {
+    calls.fetch_add(1);
+    return std::malloc(size == 0 ? 1 : size);
+}
+
 void operator delete(void *memory) noexcept { std::free(memory); }
+
+void operator delete(void *memory, const std::nothrow_t & /*tag*/) noexcept { std::free(memory); }
 
 void operator delete(void *memory, size_t /*size*/) noexcept { std::free(memory); }

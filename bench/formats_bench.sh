@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The tintwarden command on photo-like JPEG files: a 4K JPEG recoloured to
-# JPEG at the same quality beside vips recomb and ImageMagick's
-# -color-matrix (the same recombination as filter 7), the files' sizes, and
-# peak memory on a 120-megapixel JPEG.  Timed runs alternate within one
-# round and the best of the rounds counts.
-#   bench/jpeg_bench.sh [BUILD_DIR]    (default build/release)
-#   ROUNDS=5 bench/jpeg_bench.sh
+# The tintwarden command on photo-like JPEG and WebP files: a 4K JPEG
+# recoloured to JPEG at the same quality beside vips recomb and
+# ImageMagick's -color-matrix (the same recombination as filter 7), a 4K
+# lossless and a 4K lossy WebP to WebP beside vips recomb, the files'
+# sizes, and peak memory on a 120-megapixel JPEG.  Timed runs alternate
+# within one round and the best of the rounds counts.
+#   bench/formats_bench.sh [BUILD_DIR]    (default build/release)
+#   ROUNDS=5 bench/formats_bench.sh
 set -euo pipefail
 export LC_ALL=C
 build=${1:-build/release}
@@ -49,14 +50,24 @@ vips jpegsave "$tmp/photo.png" "$photo" --Q $quality --optimize-coding
 printf '3 3 1 0\n0 0 1\n1 0 0\n0 1 0\n' >"$tmp/shift.mat"  # (r, g, b) to (b, r, g), as filter 7
 echo "photo: ${width}x$height JPEG, quality $quality, 4:2:0, $(megabytes "$photo") MB"
 
+# The same photo as WebP files, as vips writes them (effort 4).
+vips webpsave "$tmp/photo.png" "$tmp/photo_lossless.webp" --lossless
+vips webpsave "$tmp/photo.png" "$tmp/photo_lossy.webp" --Q $quality
+echo "photo: lossless WebP $(megabytes "$tmp/photo_lossless.webp") MB, lossy WebP (Q $quality) $(megabytes "$tmp/photo_lossy.webp") MB"
+
 out="$tmp/out"
 mkdir -p "$out"
 keys=(tw7 tw1 vips magick)
+webp_keys=(tw7_lossless vips_lossless tw7_lossy vips_lossy)
 declare -A label=(
     [tw7]="tintwarden image 7 --quality $quality"
     [tw1]="tintwarden image 1 --quality $quality"
     [vips]="vips recomb, Q=$quality, optimize_coding"
     [magick]="ImageMagick -color-matrix, -quality $quality"
+    [tw7_lossless]="tintwarden image 7, lossless WebP"
+    [vips_lossless]="vips recomb, lossless WebP"
+    [tw7_lossy]="tintwarden image 7 --quality $quality, lossy WebP"
+    [vips_lossy]="vips recomb, Q=$quality, lossy WebP"
 )
 for round in $(seq "$rounds"); do
     echo "round $round/$rounds"
@@ -64,6 +75,10 @@ for round in $(seq "$rounds"); do
     timed tw1 "$tw" image 1 "$photo" "$out/tw1.jpg" --quality $quality
     timed vips vips recomb "$photo" "$out/vips.jpg[Q=$quality,optimize_coding]" "$tmp/shift.mat"
     timed magick "$magick" "$photo" -color-matrix '0 0 1 1 0 0 0 1 0' -quality $quality "$out/magick.jpg"
+    timed tw7_lossless "$tw" image 7 "$tmp/photo_lossless.webp" "$out/tw7_lossless.webp"
+    timed vips_lossless vips recomb "$tmp/photo_lossless.webp" "$out/vips_lossless.webp[lossless]" "$tmp/shift.mat"
+    timed tw7_lossy "$tw" image 7 "$tmp/photo_lossy.webp" "$out/tw7_lossy.webp" --quality $quality
+    timed vips_lossy vips recomb "$tmp/photo_lossy.webp" "$out/vips_lossy.webp[Q=$quality]" "$tmp/shift.mat"
 done
 
 # Peak memory on 12000x10000 (the photo tiled), baseline JPEG.
@@ -85,11 +100,21 @@ for key in "${keys[@]}"; do
     echo "| ${label[$key]} | $(best "$key") | $(ratio $((width * height)) "$(best "$key")e6") | $(spread "$key") | $(megabytes "$out/$key.jpg") |"
 done
 echo
+echo "${width}x$height photo-like WebP, WebP to WebP, best of $rounds:"
+echo
+echo "| command | best s | megapixels/s | spread | output MB |"
+echo "|---|---|---|---|---|"
+for key in "${webp_keys[@]}"; do
+    echo "| ${label[$key]} | $(best "$key") | $(ratio $((width * height)) "$(best "$key")e6") | $(spread "$key") | $(megabytes "$out/$key.webp") |"
+done
+echo
 echo "| measure | result | target |"
 echo "|---|---|---|"
 echo "| image 7 over vips recomb, wall | $(ratio "$(best tw7)" "$(best vips)") | <= 1 |"
 echo "| image 7 over ImageMagick, wall | $(ratio "$(best tw7)" "$(best magick)") | <= 1 |"
 echo "| image 7 over vips recomb, file size | $(ratio "$(stat -c %s "$out/tw7.jpg")" "$(stat -c %s "$out/vips.jpg")") | 0.97 to 1.03 |"
 echo "| image 7 over ImageMagick, file size | $(ratio "$(stat -c %s "$out/tw7.jpg")" "$(stat -c %s "$out/magick.jpg")") | 0.97 to 1.03 |"
+echo "| lossless WebP, image 7 over vips recomb, wall | $(ratio "$(best tw7_lossless)" "$(best vips_lossless)") | <= 1 |"
+echo "| lossy WebP, image 7 over vips recomb, wall | $(ratio "$(best tw7_lossy)" "$(best vips_lossy)") | <= 1 |"
 echo "| 12000x10000 JPEG to JPEG, peak RSS | $big_rss MB (vips $big_vips_rss MB) | <= 32 MB |"
 echo "| 12000x10000 JPEG to PNG, peak RSS | $big_rss_png MB | |"
