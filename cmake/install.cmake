@@ -106,13 +106,13 @@ if(TARGET tintwarden_command)
     list(APPEND CPACK_COMPONENTS_ALL Command)
     set(CPACK_DEBIAN_COMMAND_PACKAGE_NAME tintwarden)
     set(CPACK_DEBIAN_COMMAND_PACKAGE_SECTION graphics)
-    set(CPACK_DEBIAN_COMMAND_DESCRIPTION "recolours and checks colours and PNG images for deficient colour vision
-The tintwarden command recolours colours and PNG images so that they become
+    set(CPACK_DEBIAN_COMMAND_DESCRIPTION "recolours and checks colours and images for deficient colour vision
+The tintwarden command recolours colours and PNG, JPEG and WebP images so that they become
 easier to tell apart for viewers with deficient colour vision, and shows
 how well each of its eight filters does that:
  - color and image recolour colours given as text (#rrggbb, rgb(r, g, b),
-   r,g,b) and PNG images of every colour type and bit depth;
- - simulate shows a PNG image as a protan, deutan or tritan viewer sees it,
+   r,g,b) and PNG images of every colour type and bit depth, JPEG and WebP;
+ - simulate shows an image as a protan, deutan or tritan viewer sees it,
    converted to sRGB first when it carries another colour space;
  - score rates every filter for each kind of viewer on an image or a list
    of colours, as a table or as JSON;

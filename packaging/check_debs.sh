@@ -67,11 +67,12 @@ grep -q "libtintwarden.so -> libtintwarden.so.0" <<<"$(dpkg-deb -c "$dev")" || f
     || fail "link pages must point to tintwarden(3)"
 
 # The command's dependencies, one a line: this version of the library, and
-# from dpkg-shlibdeps libpng, libjpeg-turbo, zlib, Little CMS and the C and C++ runtimes.
+# from dpkg-shlibdeps libpng, libjpeg-turbo, libwebp (its demux and mux too),
+# zlib, Little CMS and the C and C++ runtimes.
 depends=$(field "$command" Depends | tr ',' '\n' | sed 's/^ *//')
 [ "$(grep -c '^libtintwarden0\b' <<<"$depends")" = 1 ] && grep -qx "libtintwarden0 (= $version)" <<<"$depends" \
     || fail "tintwarden must depend on libtintwarden0 (= $version) alone: $depends"
-for package in 'libpng16-16 (>= ' 'libjpeg62-turbo (>= ' 'zlib1g (>= ' 'liblcms2-2 (>= ' 'libc6 (>= ' 'libstdc++6 (>= '; do
+for package in 'libpng16-16 (>= ' 'libjpeg62-turbo (>= ' 'libwebp7 (>= ' 'libwebpdemux2 (>= ' 'libwebpmux3 (>= ' 'zlib1g (>= ' 'liblcms2-2 (>= ' 'libc6 (>= ' 'libstdc++6 (>= '; do
     grep -qF "$package" <<<"$depends" || fail "tintwarden lacks a dependency on ${package%% *}: $depends"
 done
 [ "$(field "$command" Section)" = graphics ] || fail "command section"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing tintwarden needs and this machine
-# lacks: the compiler, CMake and Ninja, libpng, libjpeg-turbo and Little CMS
+# lacks: the compiler, CMake and Ninja, libpng, libjpeg-turbo, libwebp and Little CMS
 # for the command, GoogleTest for the tests, groff for the manual page checks,
 # webcolors as a second source of the CSS colour names, pybind11, numpy,
 # pytest, dask and distributed (with Pillow and matplotlib for the tests,
@@ -25,6 +25,7 @@ need make make
 need pkg-config pkg-config
 need libpng-dev /usr/include/png.h
 need libjpeg62-turbo-dev /usr/include/jpeglib.h
+need libwebp-dev /usr/include/webp/decode.h
 need liblcms2-dev /usr/include/lcms2.h
 need libgtest-dev /usr/include/gtest/gtest.h
 need groff groff

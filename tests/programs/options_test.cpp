@@ -234,18 +234,23 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"report", "-o", ""}, "--output needs a file name", "report"},
         UsageCase{{"image", "1", "a", "b", "--output", "x"}, "option --output does not apply to 'image'", "image"},
         UsageCase{{"score", "a.png", "--strip"}, "option --strip does not apply to 'score'", "score"},
-        UsageCase{{"image", "1", "a.png", "b.jpg"},
-                  "'b.jpg' names a JPEG file, but tintwarden writes PNG only; name the output .png", "image"},
-        UsageCase{{"image", "1", "-o", "out", "a.png", "photos/b.JPEG"},
-                  "'out/b.JPEG' names a JPEG file, but tintwarden writes PNG only; name the output .png", "image"},
-        UsageCase{{"simulate", "protan", "a.png", "b.webp"},
-                  "'b.webp' names a WebP file, but tintwarden writes PNG only; name the output .png", "simulate"},
-        UsageCase{{"sample", "s.gif"}, "'s.gif' names a GIF file, but tintwarden writes PNG only; name the output .png",
+        UsageCase{{"simulate", "protan", "a.png", "b.bmp"},
+                  "'b.bmp' names a BMP file, but tintwarden writes PNG, JPEG and WebP files; name the output .png, "
+                  ".jpg or .webp, or give --format",
+                  "simulate"},
+        UsageCase{{"image", "1", "-o", "out", "a.png", "photos/b.gif"},
+                  "'out/b.gif' names a GIF file, but tintwarden writes PNG, JPEG and WebP files; name the output "
+                  ".png, .jpg or .webp, or give --format",
+                  "image"},
+        UsageCase{{"sample", "s.JPG"}, "'s.JPG' names a JPEG file, but sample writes PNG only; name the output .png",
                   "sample"},
-        UsageCase{{"sample", "s.tiff"},
-                  "'s.tiff' names a TIFF file, but tintwarden writes PNG only; name the output .png", "sample"},
-        UsageCase{{"image", "1", "a.png", "b.bmp"},
-                  "'b.bmp' names a BMP file, but tintwarden writes PNG only; name the output .png", "image"}));
+        UsageCase{{"sample", "s.tiff"}, "'s.tiff' names a TIFF file, but sample writes PNG only; name the output .png",
+                  "sample"},
+        UsageCase{{"image", "1", "a.png", "b.png", "--format", "gif"}, "--format takes png, jpeg or webp, not 'gif'",
+                  "image"},
+        UsageCase{{"image", "1", "a.png", "b.jpg", "--quality", "0"},
+                  "--quality takes a whole number from 1 to 100, not '0'", "image"},
+        UsageCase{{"sample", "s.png", "--quality", "80"}, "option --quality does not apply to 'sample'", "sample"}));
 
 TEST(Options, ScoringCommandsTakeOneInputAndReportAPage) {
     const Options score = parsed({"--model", "brettel", "score", "--severity=0.5", "a.png", "--distinct", "20",

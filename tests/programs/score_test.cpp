@@ -598,7 +598,7 @@ TEST_P(InputFailures, ExitOneWithAMessageAndNoOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Table, InputFailures,
     ::testing::Values(FailureCase{"missing", {"DIR/missing.png"}, "", "DIR/missing.png: No such file or directory"},
-                      FailureCase{"not_png", {"DIR/notes.txt"}, "", "DIR/notes.txt: a text file; tintwarden reads PNG files"},
+                      FailureCase{"not_png", {"DIR/notes.txt"}, "", "DIR/notes.txt: a text file; tintwarden reads PNG, JPEG and WebP files"},
                       FailureCase{"empty_stdin", {"-"}, "", "standard input: empty file"},
                       FailureCase{"bad_word", {"--colors-file", "DIR/bad.txt"}, "",
                                   "DIR/bad.txt: line 2: 'tealish' is not a colour"},

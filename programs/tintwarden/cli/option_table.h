@@ -12,7 +12,7 @@
 namespace tintwarden::cli {
 
 enum class Flag {
-    help, version, json, strip, strength, jobs, threads, max_pixels, level, output_dir, model, severity,
+    help, version, json, strip, strength, jobs, threads, max_pixels, level, format, quality, output_dir, model, severity,
     colors, colors_file, distinct, confused, weak, min_share, min_gain, max_cost, fail_on, output
 };
 
@@ -35,7 +35,7 @@ struct OptionDefinition {
 
 // In the order --help lists them.  The options of every command (--help,
 // --version) are listed only in the overview.
-inline constexpr std::array<OptionDefinition, 22> kOptions = {{
+inline constexpr std::array<OptionDefinition, 24> kOptions = {{
     // Shares its letter with --output-dir: which one -o is depends on the
     // command.
     {Flag::output, "output", 'o', "PAGE", bit(Command::report),
@@ -74,10 +74,16 @@ inline constexpr std::array<OptionDefinition, 22> kOptions = {{
      "one per core)"},
     {Flag::strength, "strength", 0, "S", bit(Command::image), "mix the result with the original, 0 to 1 (default 1)"},
     {Flag::strip, "strip", 0, "", kImageCommands,
-     "keep only the chunks that say how to read the colours (sRGB, gAMA, cHRM, iCCP, sBIT, cICP)"},
+     "keep only what says how to read the colours: a PNG file's sRGB, gAMA, cHRM, iCCP, sBIT and cICP chunks, a JPEG "
+     "or WebP file's ICC profile"},
     {Flag::max_pixels, "max-pixels", 0, "N", kImageCommands | kScoreCommands,
      "refuse images of more than N pixels (default 268435456)"},
-    {Flag::level, "level", 0, "N", kImageCommands | bit(Command::sample), "zlib compression level, 0 to 9 (default 2)"},
+    {Flag::format, "format", 0, "F", kImageCommands,
+     "write png, jpeg or webp, whatever the output's name (default: by its extension, .png, .jpg, .jpeg or .webp, "
+     "else the input's format)"},
+    {Flag::quality, "quality", 0, "Q", kImageCommands,
+     "JPEG and lossy WebP quality, 1 to 100 (default 90); WebP is lossless from a PNG or lossless WebP input"},
+    {Flag::level, "level", 0, "N", kImageCommands | bit(Command::sample), "PNG's zlib compression level, 0 to 9 (default 2)"},
     {Flag::help, "help", 'h', "", kEveryCommand, "show this help, or a command's: tintwarden COMMAND --help"},
     {Flag::version, "version", 0, "", kEveryCommand, "show the version"},
 }};

@@ -45,15 +45,29 @@ std::string_view format_name(ImageFormat format) {
     return "PNG";
 }
 
+bool writable(ImageFormat format) {
+    return format == ImageFormat::png || format == ImageFormat::jpeg || format == ImageFormat::webp;
+}
+
 // What is wrong with writing an image to output, by the format its name
-// asks for; "" for nothing.
-std::string check_output_format(const std::string &output) {
-    const ImageFormat format = format_for_name(output);
-    if (output == "-" || format == ImageFormat::png) {
+// asks for; "" for nothing.  --format outranks the name.
+std::string check_output_format(const std::string &output, const Options &options) {
+    const std::optional<ImageFormat> format = format_for_name(output);
+    if (options.format || !format || writable(*format)) {
         return "";
     }
-    return in_quotes(output) + " names a " + std::string(format_name(format)) +
-           " file, but tintwarden writes PNG only; name the output .png";
+    return in_quotes(output) + " names a " + std::string(format_name(*format)) +
+           " file, but tintwarden writes PNG, JPEG and WebP files; name the output .png, .jpg or .webp, or give --format";
+}
+
+// sample writes PNG alone.
+std::string check_png_output(const std::string &output) {
+    const std::optional<ImageFormat> format = format_for_name(output);
+    if (!format || *format == ImageFormat::png) {
+        return "";
+    }
+    return in_quotes(output) + " names a " + std::string(format_name(*format)) +
+           " file, but sample writes PNG only; name the output .png";
 }
 
 // The whole of text as a number of type Number that the range accepts.
@@ -131,6 +145,18 @@ std::string apply_option(const OptionDefinition &option, std::string_view value,
                 return "";
             }
             return "--max-pixels takes a whole number above 0, not " + in_quotes(value);
+        case Flag::format:
+            if (value == "png" || value == "jpeg" || value == "webp") {
+                options.format = value == "png" ? ImageFormat::png : value == "jpeg" ? ImageFormat::jpeg : ImageFormat::webp;
+                return "";
+            }
+            return "--format takes png, jpeg or webp, not " + in_quotes(value);
+        case Flag::quality:
+            if (auto quality = parse_count(value, 1, 100)) {
+                options.quality = static_cast<int>(*quality);
+                return "";
+            }
+            return "--quality takes a whole number from 1 to 100, not " + in_quotes(value);
         case Flag::level:
             if (auto level = parse_count(value, 0, 9)) {
                 options.level = static_cast<int>(*level);
@@ -262,7 +288,7 @@ std::string take_files(std::span<const std::string_view> operands, std::string_v
         }
         options.operands = {std::string(operands[0])};
         options.output = operands[1];
-        return check_output_format(options.output);
+        return check_output_format(options.output, options);
     }
     if (operands.empty()) {
         return "'" + name + "' needs at least one input file";
@@ -281,7 +307,7 @@ std::string take_files(std::span<const std::string_view> operands, std::string_v
             return "two inputs named " + in_quotes(file.string()) + " would both be written to " +
                    in_quotes(options.output_dir);
         }
-        if (std::string error = check_output_format(output_in_folder(options.output_dir, input)); !error.empty()) {
+        if (std::string error = check_output_format(output_in_folder(options.output_dir, input), options); !error.empty()) {
             return error;
         }
         options.operands.emplace_back(input);
@@ -301,7 +327,7 @@ std::string take_operands(std::span<const std::string_view> operands, Options &o
             return "'sample' takes one argument, the output file";
         }
         options.output = operands[0];
-        return check_output_format(options.output);
+        return check_png_output(options.output);
     }
     if ((bit(options.command) & kScoreCommands) != 0) {
         return take_score_input(operands, options);
@@ -366,12 +392,15 @@ Command command_of(std::span<const std::string_view> args) {
 
 }  // namespace
 
-ImageFormat format_for_name(std::string_view path) {
+std::optional<ImageFormat> format_for_name(std::string_view path) {
     std::string extension = std::filesystem::path(path).extension().string();
     std::ranges::transform(extension, extension.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
     const auto *const found =
         std::ranges::find_if(kFormatExtensions, [&](const auto &entry) { return entry.first == extension; });
-    return found != kFormatExtensions.end() ? found->second : ImageFormat::png;
+    if (found == kFormatExtensions.end()) {
+        return std::nullopt;
+    }
+    return found->second;
 }
 
 std::string output_in_folder(std::string_view folder, std::string_view input) {

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,8 +24,13 @@ inline constexpr std::string_view kDefaultReportName = "tintwarden-report.html";
 // zlib's level 2: for photos about five times as fast to write as libpng's
 // default of 6, in files some 15% larger.
 inline constexpr int kDefaultLevel = 2;
+// The JPEG quality written unless --quality says.
+inline constexpr int kDefaultQuality = 90;
 // The most files image and simulate write at once.
 inline constexpr unsigned kMaxJobs = 1024;
+
+// The image formats an output's name may ask for by its extension.
+enum class ImageFormat { png, jpeg, webp, gif, tiff, bmp };
 
 struct Options {
     Command command = Command::none;
@@ -69,6 +75,9 @@ struct Options {
     unsigned threads = 0;
     uint64_t max_pixels = kDefaultMaxPixels;
     int level = kDefaultLevel;
+    // image, simulate: --format, which outranks the output's extension.
+    std::optional<ImageFormat> format;
+    int quality = kDefaultQuality;
 };
 
 struct ParsedOptions {
@@ -84,12 +93,9 @@ struct ParsedOptions {
 // whether each option applies to it still are.
 ParsedOptions parse_options(std::span<const std::string_view> args);
 
-// The image formats an output's name may ask for by its extension.
-enum class ImageFormat { png, jpeg, webp, gif, tiff, bmp };
-
-// The format path asks for by its extension, in any case: PNG for .png and
-// for any other extension or none.
-ImageFormat format_for_name(std::string_view path);
+// The format path asks for by its extension, in any case; nullopt for an
+// extension of none of them, or none.
+std::optional<ImageFormat> format_for_name(std::string_view path);
 
 // Where -o DIR writes input: DIR and the input's own file name.
 std::string output_in_folder(std::string_view folder, std::string_view input);

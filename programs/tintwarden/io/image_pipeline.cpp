@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/workers.h"
+#include "io/image_file.h"
 #include "io/input_file.h"
 #include "io/output_file.h"
 #include "io/png_rows.h"
@@ -30,7 +31,9 @@ struct ImageJob {
 
 struct PipelineSettings {
     ReadSettings read;
+    std::optional<ImageFormat> format;
     int level;
+    int quality;
     // Each file's share of the threads.
     size_t threads;
 };
@@ -48,7 +51,8 @@ bool transform_file(const ImageJob &job, const PipelineSettings &settings, const
     if (!input.open("rb")) {
         return failed(input.name(), input.error());
     }
-    PngReader reader(input.file(), settings.read);
+    const OpenedReader opened = open_image_reader(input.file(), settings.read);
+    ImageReader &reader = *opened.reader;
     if (!reader.read_header()) {
         return failed(input.name(), reader.error());
     }
@@ -68,7 +72,11 @@ bool transform_file(const ImageJob &job, const PipelineSettings &settings, const
     }
     // With a thread to spare, one reads ahead and the rest deflate.
     const Reading reading = settings.threads > 1 ? Reading::ahead : Reading::in_turn;
-    RowWriter writer(output.file(), settings.level, std::max<size_t>(settings.threads - 1, 1));
+    // --format, else the output's extension, else the input's format.
+    const ImageFormat format = settings.format.value_or(format_for_name(job.output).value_or(opened.format));
+    const std::unique_ptr<ImageWriter> made_writer = make_image_writer(
+        output.file(), {format, settings.level, std::max<size_t>(settings.threads - 1, 1), settings.quality});
+    ImageWriter &writer = *made_writer;
     if (!writer.begin(image)) {
         return failed(output.name(), writer.error());
     }
@@ -152,7 +160,9 @@ ExitStatus run_image_pipeline(const Options &options, const Console &console,
                                             jobs.size());
     const PipelineSettings settings{
         {options.max_pixels, options.strip ? ChunkPolicy::colours_only : ChunkPolicy::keep_safe},
+        options.format,
         options.level,
+        options.quality,
         share.threads_each,
     };
     if (!check_outputs(options, console.err)) {

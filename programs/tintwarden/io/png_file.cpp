@@ -193,6 +193,37 @@ void set_chunk(png_structp png, png_infop info, const PngChunk &chunk) {
     png_set_unknown_chunks(png, info, &unknown, 1);
 }
 
+// What a JPEG or WebP input said beside its pixels, as PNG's own chunks.
+void set_foreign_metadata(png_structp png, png_infop info, const PngImage &image) {
+    if (!image.icc_profile.empty()) {
+        png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, image.icc_profile.data(),
+                     static_cast<png_uint_32>(image.icc_profile.size()));
+    }
+    if (!image.exif.empty()) {
+        // libpng copies what it is given.
+        png_set_eXIf_1(png, info, static_cast<png_uint_32>(image.exif.size()), const_cast<png_byte *>(image.exif.data()));
+    }
+    std::vector<png_text> texts;
+    const auto add_text = [&texts](const char *key, const char *text, size_t length) {
+        png_text entry{};
+        entry.compression = PNG_ITXT_COMPRESSION_NONE;
+        entry.key = const_cast<char *>(key);
+        entry.text = const_cast<char *>(text);
+        entry.itxt_length = length;
+        texts.push_back(entry);
+    };
+    std::string xmp(image.xmp.begin(), image.xmp.end());
+    if (!xmp.empty()) {
+        add_text("XML:com.adobe.xmp", xmp.c_str(), xmp.size());
+    }
+    for (const std::string &comment : image.comments) {
+        add_text("Comment", comment.c_str(), comment.size());
+    }
+    if (!texts.empty()) {
+        png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
+    }
+}
+
 }  // namespace
 
 bool MemoryBudget::take(uint64_t bytes) {
@@ -243,13 +274,14 @@ bool PngReader::guarded(Step &&step) {
     return true;
 }
 
-PngReader::PngReader(FILE *file, const ReadSettings &settings)
-    : source_{file, {}, 0, 0},
+PngReader::PngReader(FILE *file, const ReadSettings &settings, std::span<const uint8_t> already_read)
+    : source_{file, {}, std::min(already_read.size(), Source{}.head.size()), 0},
       settings_(settings),
       budget_(settings.max_pixels > (UINT64_MAX - kMemoryAllowance) / kBytesPerAllowedPixel
                   ? UINT64_MAX
                   : settings.max_pixels * kBytesPerAllowedPixel + kMemoryAllowance) {
     messages_.chunks = settings.chunks;
+    std::copy_n(already_read.begin(), source_.head_size, source_.head.begin());
 }
 
 PngReader::~PngReader() {
@@ -304,7 +336,7 @@ void PngReader::read_bytes(png_structp png, png_bytep data, size_t length) {
 
 bool PngReader::read_header() {
     Source &source = source_;
-    source.head_size = fread(source.head.data(), 1, source.head.size(), source.file);
+    source.head_size += fread(source.head.data() + source.head_size, 1, source.head.size() - source.head_size, source.file);
     if (source.head_size < source.head.size() && ferror(source.file) != 0) {
         return refuse("cannot read", strerror(errno));
     }
@@ -655,6 +687,7 @@ bool RowWriter::begin(const PngImage &image) {
                 set_chunk(png_, info_, chunk);
             }
         }
+        set_foreign_metadata(png_, info_, image);
         png_write_info(png_, info_);
     });
     if (!written) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "io/band_deflater.h"
+#include "io/image_file.h"
 
 // libpng's own types, so that png.h stays inside png_file.cpp.
 struct png_struct_def;
@@ -21,22 +22,6 @@ struct png_info_def;
 struct png_unknown_chunk_t;
 
 namespace tintwarden::cli {
-
-enum class ChunkPolicy {
-    // Keep the chunks that say how to read the colours (sRGB, gAMA, cHRM,
-    // iCCP, sBIT, cICP), bKGD, and every chunk whose name marks it safe to
-    // copy (pHYs, oFFs, eXIf, the text chunks and unknown ones).
-    keep_safe,
-    // Keep only the chunks that say how to read the colours.
-    colours_only,
-};
-
-// Chunks left out for one of the limits on what is held.
-struct DroppedChunks {
-    size_t count = 0;
-    std::string names;
-    void add(const char *name);
-};
 
 // Why a step failed, in plain words, and what libpng last warned of, which
 // can say more about an error that follows; the kept chunks that were too
@@ -68,48 +53,12 @@ private:
     uint64_t wanted_ = 0;
 };
 
-enum class PngColorType : uint8_t { grey = 0, rgb = 2, palette = 3, grey_alpha = 4, rgb_alpha = 6 };
-
-// Where an ancillary chunk stands, which writing keeps.
-enum class ChunkPlace { before_palette, before_image_data, after_image_data };
-
-struct PngChunk {
-    std::array<char, 4> name;
-    std::vector<uint8_t> data;
-    ChunkPlace place;
-};
-
-// Everything about an image but its pixels, as the rows are delivered.
-struct PngImage {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    int bit_depth = 8;
-    PngColorType color_type = PngColorType::rgb;
-    // The file is interlaced: its rows come only all at once, and the
-    // output is written without interlacing.
-    bool interlaced = false;
-    // PLTE, three bytes (r, g, b) an entry; empty when there is none.
-    std::vector<uint8_t> palette;
-    // tRNS of a palette image: the alpha of the first entries.
-    std::vector<uint8_t> palette_alpha;
-    // tRNS of a grey image: the one grey value that is transparent.
-    bool has_transparent_grey = false;
-    uint16_t transparent_grey = 0;
-    // The ancillary chunks kept, in file order, bytes as in the file.
-    std::vector<PngChunk> chunks;
-};
-
-struct ReadSettings {
-    uint64_t max_pixels;
-    ChunkPolicy chunks;
-};
-
-class PngReader {
+class PngReader final : public ImageReader {
 public:
-    PngReader(FILE *file, const ReadSettings &settings);
-    ~PngReader();
-    PngReader(const PngReader &) = delete;
-    PngReader &operator=(const PngReader &) = delete;
+    // already_read: the file's first bytes, read by the caller to tell its
+    // format (at most kSniffBytes).
+    PngReader(FILE *file, const ReadSettings &settings, std::span<const uint8_t> already_read = {});
+    ~PngReader() override;
 
     // Reads up to the pixels.  Rows come as stored, except that 16-bit
     // samples come in host byte order and an RGB image with a transparent
@@ -120,25 +69,25 @@ public:
     // chunk, as it should be.  Refuses too an image that would take more
     // memory to read than kBytesPerAllowedPixel a pixel of max_pixels and
     // kMemoryAllowance more (a row wider than a few hundred megabytes, say).
-    bool read_header();
-    const PngImage &image() const { return image_; }
-    size_t row_bytes() const { return row_bytes_; }
+    bool read_header() override;
+    const PngImage &image() const override { return image_; }
+    size_t row_bytes() const override { return row_bytes_; }
 
     // The next row, top to bottom, of row_bytes(), which the caller may
     // change; it stays valid until the next call.  An interlaced image is
     // read whole at the first call, memory for its rows taken as the data
     // reaches them.  Null when the file cannot be read.
-    uint8_t *next_row();
+    uint8_t *next_row() override;
     // Reads to the end of the file, appending the chunks after the image
     // data to image().chunks.
-    bool read_end();
+    bool read_end() override;
 
     // Why the last call returned false.
-    const char *error() const { return messages_.error.data(); }
+    const char *error() const override { return messages_.error.data(); }
     // The chunks dropped so far, "" when none: they are too large or too
     // many to be held, and the output lacks them.  Colour chunks are
     // never dropped.
-    std::string dropped_chunks() const;
+    std::string dropped_chunks() const override;
 
     static constexpr uint64_t kBytesPerAllowedPixel = 8;
     static constexpr uint64_t kMemoryAllowance = uint64_t{256} << 20;
@@ -192,25 +141,25 @@ private:
 // chunk; the image data between them is deflated in bands on several
 // threads (io/band_deflater.h) and handed to libpng as IDAT chunks as the
 // bands complete.
-class RowWriter {
+class RowWriter final : public ImageWriter {
 public:
     // level: the zlib level, 0 to 9; threads: how many deflate, 1 for the
     // calling thread alone.
     RowWriter(FILE *file, int level, size_t threads);
-    ~RowWriter();
-    RowWriter(const RowWriter &) = delete;
-    RowWriter &operator=(const RowWriter &) = delete;
+    ~RowWriter() override;
 
     // Writes everything before the pixels, not interlaced, with the
     // image's chunks that stand before the image data.  Rows are taken as
-    // PngReader delivers them.  Throws std::bad_alloc.
-    bool begin(const PngImage &image);
-    bool write_row(const uint8_t *row);
+    // PngReader delivers them; the ICC profile, EXIF data, XMP and comments
+    // of a JPEG or WebP input become iCCP, eXIf and iTXt chunks.  Throws
+    // std::bad_alloc.
+    bool begin(const PngImage &image) override;
+    bool write_row(const uint8_t *row) override;
     // Writes the chunks that stand after the image data and the end.
-    bool finish(std::span<const PngChunk> chunks);
+    bool finish(std::span<const PngChunk> chunks) override;
 
     // Why the last call returned false.
-    const char *error() const { return messages_.error.data(); }
+    const char *error() const override { return messages_.error.data(); }
     // The threads deflating beside the calling thread, once begun.
     size_t worker_threads() const;
 

@@ -19,7 +19,7 @@ namespace {
 constexpr size_t kBytesAhead = size_t{1} << 20;
 constexpr size_t kMostRowsAhead = 64;
 
-RowsRead read_in_turn(PngReader &reader, const std::function<bool(uint8_t *row)> &take) {
+RowsRead read_in_turn(ImageReader &reader, const std::function<bool(uint8_t *row)> &take) {
     for (uint32_t y = 0; y < reader.image().height; ++y) {
         uint8_t *row = reader.next_row();
         if (row == nullptr) {
@@ -43,7 +43,7 @@ public:
           pixels_(slots_ * row_bytes) {}
 
     // The reading thread: every row, then the end of the file.
-    void read(PngReader &reader) {
+    void read(ImageReader &reader) {
         for (uint32_t y = 0; y < height_; ++y) {
             {
                 std::unique_lock lock(mutex_);
@@ -115,9 +115,9 @@ private:
 
 }  // namespace
 
-RowsRead read_png_rows(PngReader &reader, Reading reading, const std::function<bool(uint8_t *row)> &take) {
+RowsRead read_png_rows(ImageReader &reader, Reading reading, const std::function<bool(uint8_t *row)> &take) {
     const PngImage &image = reader.image();
-    if (reading == Reading::in_turn || image.interlaced) {
+    if (reading == Reading::in_turn || reader.whole_at_once()) {
         return read_in_turn(reader, take);
     }
     RowRing ring(reader.row_bytes(), image.height);

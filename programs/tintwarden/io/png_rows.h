@@ -1,4 +1,5 @@
-// The rows of a PNG file in order, whether it is interlaced or not.
+// The rows of an image file in order, whether they come one at a time or
+// all at once.
 #ifndef TINTWARDEN_IO_PNG_ROWS_H
 #define TINTWARDEN_IO_PNG_ROWS_H
 
@@ -6,7 +7,7 @@
 
 #include <functional>
 
-#include "io/png_file.h"
+#include "io/image_file.h"
 
 namespace tintwarden::cli {
 
@@ -27,10 +28,10 @@ enum class Reading {
 };
 
 // After reader.read_header(): hands every row, top to bottom, to take (which
-// may change it in place), then reads to the end of the file.  A file that
-// is not interlaced is read a row at a time; an interlaced one holds the
-// rows its passes have reached (PngReader::next_row) and is read in turn.
-RowsRead read_png_rows(PngReader &reader, Reading reading, const std::function<bool(uint8_t *row)> &take);
+// may change it in place), then reads to the end of the file.  Rows that
+// come one at a time are read so, maybe ahead; those that come only all at
+// once (an interlaced PNG file, a progressive JPEG file) are read in turn.
+RowsRead read_png_rows(ImageReader &reader, Reading reading, const std::function<bool(uint8_t *row)> &take);
 
 }  // namespace tintwarden::cli
 

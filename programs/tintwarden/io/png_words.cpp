@@ -95,12 +95,6 @@ bool is_text(std::span<const uint8_t> head) {
 // when it is none of those known.
 const char *kind_of(std::span<const uint8_t> head) {
     const bool iso_media = starts_with(head, "ftyp", 4);
-    if (starts_with(head, "\xff\xd8\xff")) {
-        return "a JPEG file";
-    }
-    if (starts_with(head, "RIFF") && starts_with(head, "WEBP", 8)) {
-        return "a WebP file";
-    }
     if (starts_with(head, "GIF87a") || starts_with(head, "GIF89a")) {
         return "a GIF file";
     }
@@ -176,9 +170,9 @@ std::string not_png_reason(std::span<const uint8_t> head) {
     }
     const char *kind = kind_of(head);
     if (kind == nullptr) {
-        return "not a PNG file";
+        return "not a PNG, JPEG or WebP file";
     }
-    return std::string(kind) + "; tintwarden reads PNG files";
+    return std::string(kind) + "; tintwarden reads PNG, JPEG and WebP files";
 }
 
 }  // namespace tintwarden::cli

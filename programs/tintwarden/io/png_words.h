@@ -17,7 +17,8 @@ namespace tintwarden::cli {
 std::string plain_png_error(std::string_view message, std::string_view last_warning);
 
 // Why a file whose first bytes are head is not read: "empty file", or what
-// kind of file it is when its first bytes tell.
+// kind of file it is when its first bytes tell (a JPEG or WebP file never
+// comes here: each has a reader of its own).
 std::string not_png_reason(std::span<const uint8_t> head);
 
 }  // namespace tintwarden::cli

@@ -62,15 +62,12 @@ SrgbInput from_cicp(const PngChunk &chunk) {
     return input;
 }
 
-SrgbInput from_iccp(const PngChunk &chunk, sim::PixelLayout layout) {
+// what: how messages name where the profile came from.
+SrgbInput from_profile(std::span<const uint8_t> profile, sim::PixelLayout layout, const std::string &what) {
     std::string error;
-    const std::optional<std::vector<uint8_t>> profile = iccp_profile(chunk.data, error);
-    if (!profile) {
-        return failure("damaged iCCP chunk: " + error);
-    }
-    std::optional<sim::SrgbConverter> converter = sim::SrgbConverter::from_icc(*profile, layout, error);
+    std::optional<sim::SrgbConverter> converter = sim::SrgbConverter::from_icc(profile, layout, error);
     if (!converter) {
-        return failure("unusable iCCP chunk: " + error);
+        return failure("unusable " + what + ": " + error);
     }
     if (converter->near_identity()) {
         return {};
@@ -199,7 +196,15 @@ SrgbInput srgb_input(const PngImage &image, sim::PixelLayout layout) {
         return from_cicp(*cicp);
     }
     if (const PngChunk *iccp = first_chunk(image, "iCCP")) {
-        return from_iccp(*iccp, layout);
+        std::string error;
+        const std::optional<std::vector<uint8_t>> profile = iccp_profile(iccp->data, error);
+        if (!profile) {
+            return failure("damaged iCCP chunk: " + error);
+        }
+        return from_profile(*profile, layout, "iCCP chunk");
+    }
+    if (!image.icc_profile.empty()) {
+        return from_profile(image.icc_profile, layout, "ICC profile");
     }
     if (first_chunk(image, "sRGB") != nullptr) {
         return {};
@@ -226,6 +231,7 @@ void convert_to_srgb(PngImage &image, const sim::SrgbConverter &converter) {
         return std::ranges::any_of(kSpaceChunks,
                                    [&chunk](const char *name) { return memcmp(chunk.name.data(), name, 4) == 0; });
     });
+    image.icc_profile.clear();
     // Rendering intent 0, perceptual, as the conversion used.
     image.chunks.insert(image.chunks.begin(), PngChunk{{'s', 'R', 'G', 'B'}, {0}, ChunkPlace::before_palette});
 }

@@ -43,7 +43,7 @@ struct SrgbInput {
 // has decides:
 // - cICP: the sRGB code (primaries 1, transfer 13, matrix 0, full range)
 //   is sRGB, any other is warned about and not converted;
-// - iCCP: the embedded profile;
+// - iCCP, or a JPEG or WebP file's ICC profile: the embedded profile;
 // - sRGB: sRGB, whatever the intent;
 // - gAMA and cHRM, either or both: the file gamma (gAMA / 100000) and the
 //   chromaticities (cHRM / 100000).
@@ -63,7 +63,8 @@ std::optional<std::vector<uint8_t>> iccp_profile(std::span<const uint8_t> data, 
 // for the image's rows or, for a palette image, rgb8): converts the
 // palette or the background colour (bKGD of an RGB or RGBA image), and
 // replaces the chunks that described the old space (cICP, iCCP, sRGB,
-// gAMA, cHRM) with an sRGB chunk of perceptual intent before the palette.
+// gAMA, cHRM) and a JPEG or WebP file's profile with an sRGB chunk of
+// perceptual intent before the palette.
 // The rows are the caller's, through converter.convert_row.
 void convert_to_srgb(PngImage &image, const sim::SrgbConverter &converter);
 

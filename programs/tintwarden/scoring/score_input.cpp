@@ -7,7 +7,7 @@
 #include <chrono>
 
 #include "io/input_file.h"
-#include "io/png_file.h"
+#include "io/image_file.h"
 #include "io/png_rows.h"
 #include "io/row_expander.h"
 #include "io/sample_image.h"
@@ -71,7 +71,8 @@ bool read_image(const std::string &path, const Options &options, const Console &
         return false;
     }
     const std::string name = file.name();
-    PngReader reader(file.file(), {options.max_pixels, ChunkPolicy::colours_only});
+    const OpenedReader opened = open_image_reader(file.file(), {options.max_pixels, ChunkPolicy::colours_only});
+    ImageReader &reader = *opened.reader;
     if (!timings.time(Phase::decode, [&] { return reader.read_header(); })) {
         tell(console, name, reader.error());
         return false;
