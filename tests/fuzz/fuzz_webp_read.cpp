@@ -52,8 +52,11 @@ FILE *open_bytes(std::vector<uint8_t> &bytes) {
     return bytes.empty() ? fopen("/dev/null", "rb") : fmemopen(bytes.data(), bytes.size(), "rb");
 }
 
+// cppcheck takes the members as unused: they are read through std::optional.
 struct Decoded {
+    // cppcheck-suppress unusedStructMember
     PngImage image;
+    // cppcheck-suppress unusedStructMember
     std::vector<uint8_t> pixels;
 };
 
@@ -62,8 +65,8 @@ std::optional<Decoded> decode(std::vector<uint8_t> &bytes, ChunkPolicy policy) {
     FILE *file = open_bytes(bytes);
     expect(file != nullptr, "cannot open the bytes as a stream");
     std::optional<Decoded> image;
-    std::vector<uint8_t> pixels;
     {
+        std::vector<uint8_t> pixels;
         WebpReader reader(file, {kMaxPixels, policy}, {});
         bool read = reader.read_header();
         if (read) {

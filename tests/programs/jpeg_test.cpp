@@ -100,8 +100,10 @@ void expect_near(const fixture::Image &actual, const fixture::Image &expected, d
     EXPECT_LE(total / static_cast<double>(actual.samples.size()), tolerance);
 }
 
+// cppcheck takes the members of the tables' rows as unused: GetParam reads them.
 struct JpegKind {
     const char *name;
+    // cppcheck-suppress unusedStructMember
     std::vector<std::string> cjpeg_options;
 };
 
@@ -187,7 +189,10 @@ const std::string kXmpHeader = "http://ns.adobe.com/xap/1.0/\0"s;
 
 std::string segment(int code, const std::string &data) {
     const size_t length = data.size() + 2;
-    return "\xff"s + static_cast<char>(code) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xff) + data;
+    std::string bytes = {'\xff', static_cast<char>(code), static_cast<char>(length >> 8),
+                         static_cast<char>(length & 0xff)};
+    bytes += data;
+    return bytes;
 }
 
 // A JPEG file with a profile over three segments, EXIF, XMP and a comment.
@@ -309,7 +314,6 @@ TEST_P(Pairings, FormatByOptionElseNameElseInput) {
     const TempDir dir;
     std::string in = dir.path("in.png");
     ASSERT_TRUE(fixture::write_png(in, rgb_input()));
-    std::string input_bytes;
     if (row.jpeg_input) {
         // Named .png: the format is told by the bytes.
         std::filesystem::rename(make_jpeg(dir, rgb_input(), {}), in);

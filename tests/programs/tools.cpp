@@ -6,12 +6,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
-
-extern char **environ;
 
 using namespace std::string_literals;
 
@@ -47,11 +46,8 @@ std::string p3_profile(size_t padding) {
 
 
 int run_tool(std::vector<std::string> args, const std::string &in, const std::string &out) {
-    std::vector<char *> argv;
-    for (std::string &arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char *> argv(args.size() + 1, nullptr);
+    std::ranges::transform(args, argv.begin(), [](std::string &arg) { return arg.data(); });
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     if (!in.empty()) {

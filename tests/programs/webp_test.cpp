@@ -20,10 +20,14 @@ namespace {
 
 using namespace std::string_literals;
 
+// cppcheck takes the members of the table's rows as unused: GetParam reads them.
 struct WebpKind {
     const char *name;
+    // cppcheck-suppress unusedStructMember
     int color_type;
+    // cppcheck-suppress unusedStructMember
     std::vector<std::string> cwebp_options;
+    // cppcheck-suppress unusedStructMember
     bool lossless;
 };
 

@@ -104,7 +104,7 @@ struct Source {
     size_t already_read;
 };
 
-void init_source(j_decompress_ptr) {}
+void init_source(j_decompress_ptr /*info*/) {}
 
 boolean fill_input_buffer(j_decompress_ptr info) {
     auto *source = reinterpret_cast<Source *>(info->src);
@@ -115,7 +115,7 @@ boolean fill_input_buffer(j_decompress_ptr info) {
     }
     got += fread(source->buffer.data() + got, 1, source->buffer.size() - got, source->file);
     if (got == 0) {
-        const auto common = reinterpret_cast<j_common_ptr>(info);
+        auto *const common = reinterpret_cast<j_common_ptr>(info);
         if (ferror(source->file) != 0) {
             std::array<char, 128> message{};
             (void)snprintf(message.data(), message.size(), "cannot read: %s", strerror(errno));
@@ -141,7 +141,7 @@ void skip_input_data(j_decompress_ptr info, long count) {
     }
 }
 
-void term_source(j_decompress_ptr) {}
+void term_source(j_decompress_ptr /*info*/) {}
 
 // Bytes to a FILE through a buffer.
 struct Destination {
@@ -476,7 +476,7 @@ bool JpegWriter::write_row(const uint8_t *row) {
     });
 }
 
-bool JpegWriter::finish(std::span<const PngChunk>) {
+bool JpegWriter::finish(std::span<const PngChunk> /*chunks*/) {
     return guarded([&] { jpeg_finish_compress(&encoder_->info); });
 }
 

@@ -512,16 +512,16 @@ uint8_t *PngReader::held_row(uint32_t y) {
             png_error(png_, "Out of memory");
         }
         // Left uninitialised, so that pages are touched only as rows
-        // arrive; but for the bits past the last pixel, which no pass fills.
+        // arrive; but pixels of less than a byte are merged into the bytes
+        // that hold them pass by pass, and the bits past the last pixel no
+        // pass fills, so their block starts as zeros.
         block = static_cast<uint8_t *>(malloc(bytes));
         if (block == nullptr) {
             budget_.give(bytes);
             png_error(png_, "Out of memory");
         }
-        if ((uint64_t{image_.width} * png_get_bit_depth(png_, info_) * png_get_channels(png_, info_)) % 8 != 0) {
-            for (uint32_t i = 1; i <= rows; ++i) {
-                block[i * row_bytes_ - 1] = 0;
-            }
+        if (png_get_bit_depth(png_, info_) * png_get_channels(png_, info_) < 8) {
+            memset(block, 0, bytes);
         }
     }
     return block + size_t{y % rows_per_block_} * row_bytes_;

@@ -188,7 +188,7 @@ bool WebpWriter::write_row(const uint8_t *row) {
     return true;
 }
 
-bool WebpWriter::finish(std::span<const PngChunk>) {
+bool WebpWriter::finish(std::span<const PngChunk> /*chunks*/) {
     WebPConfig config{};
     WebPPicture picture{};
     if (WebPConfigInit(&config) == 0 || WebPPictureInit(&picture) == 0) {
