@@ -23,7 +23,7 @@
 namespace tintwarden::cli {
 
 // How rows are filtered before deflate: with no filter, with one filter
-// for every row, or with the filter that the PNG specification's
+// for every row, or with the filter that the PNG format's recommended
 // heuristic picks for each row (the least sum of the filtered bytes taken
 // as signed), as libpng does by default.
 enum class RowFilter { none, sub, up, paeth, search };
