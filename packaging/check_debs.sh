@@ -100,7 +100,7 @@ for name in __init__.py __main__.py _colors.py _tintwarden.pyi batch.py py.typed
     grep -qx "$site/$name" <<<"$python_files" || fail "python3-tintwarden lacks $name"
 done
 module=$(grep -x "$site/_tintwarden\.cpython-3[0-9]*-.*\.so" <<<"$python_files") || fail "python3-tintwarden lacks the module"
-[ "$(wc -l <<<"$python_files")" = 9 ] || fail "python3-tintwarden holds other files: $python_files"
+[ "$(wc -l <<<"$python_files")" = 8 ] || fail "python3-tintwarden holds other files: $python_files"
 dpkg-deb --fsys-tarfile "$python" | tar -xO "$module" >"$work/module.so"
 grep -qE 'RPATH|RUNPATH' <<<"$(readelf -d "$work/module.so")" && fail "the packaged module has a run-time path"
 python_depends=$(field "$python" Depends | tr ',' '\n' | sed 's/^ *//')
