@@ -171,7 +171,13 @@ struct Placed {
     Vec at;
     Lab normal;
     std::array<Lab, kMaxSimulations> seen;
+    // seen, compressed: far apart there is far apart in CIEDE2000.
+    std::array<Vec, kMaxSimulations> seen_at;
 };
+
+// Whether two colours are surely at least bound apart in CIEDE2000 without
+// computing it: their compressed distance is over twice the bound.
+bool surely_apart(Vec x, Vec y, double bound) { return norm_squared(x - y) > 4.0 * bound * bound; }
 
 class KeyOptimiser {
 public:
@@ -256,6 +262,7 @@ private:
         p.at = compressed(p.normal);
         for (size_t s = 0; s < sims_.size(); ++s) {
             p.seen[s] = lab_of(clipped(sims_[s].simulate(linear)));
+            p.seen_at[s] = compressed(p.seen[s]);
         }
         return p;
     }
@@ -319,12 +326,14 @@ private:
             if (!pair(distinct_, i, j)) {
                 continue;
             }
-            if (delta_e2000(p.normal, current_[j].normal) < settings_.distinct) {
+            if (!surely_apart(p.at, current_[j].at, settings_.distinct) &&
+                delta_e2000(p.normal, current_[j].normal) < settings_.distinct) {
                 return false;
             }
             for (size_t s = 0; s < sims_.size(); ++s) {
-                if (clear_[(i * n_ + j) * sims_.size() + s] != 0 &&
-                    delta_e2000(p.seen[s], current_[j].seen[s]) < kept_[(i * n_ + j) * sims_.size() + s]) {
+                const double kept = kept_[(i * n_ + j) * sims_.size() + s];
+                if (clear_[(i * n_ + j) * sims_.size() + s] != 0 && !surely_apart(p.seen_at[s], current_[j].seen_at[s], kept) &&
+                    delta_e2000(p.seen[s], current_[j].seen[s]) < kept) {
                     return false;
                 }
             }
