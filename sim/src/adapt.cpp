@@ -3,11 +3,14 @@
 #include <tintwarden/sim/difference.h>
 #include <tintwarden/sim/srgb.h>
 
+#include "ciede2000.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace tintwarden::sim {
 
@@ -27,6 +30,13 @@ constexpr double kLongestStep = 4.0;
 constexpr double kShortestStep = 0.02;
 constexpr double kGradientStep = 0.05;
 constexpr int kMaxSweeps = 200;
+// Pair moves: passes over the pairs, the first step and its growth along a
+// direction, and the least gain in the simulated difference worth a move
+// that does not reach the target.
+constexpr int kPairPasses = 4;
+constexpr double kPairFirstStep = 0.5;
+constexpr double kPairStepGrowth = 1.5;
+constexpr double kLeastGain = 0.25;
 // No key colour moves further than this (compressed units).
 constexpr double kMaxMove = 30.0;
 // Two key colours' moves differ by at most this times their distance.
@@ -48,6 +58,12 @@ constexpr double kFullChroma = 16.0;
 constexpr int kRefinements = 12;
 constexpr int kTableRefinements = 2;
 constexpr int kShrinks = 6;
+// The colours of a pair clear at first that the table leaves below weak +
+// kRepairMargin have their moves shrunk by kRepairShrink, up to kRepairs
+// times.
+constexpr int kRepairs = 8;
+constexpr double kRepairMargin = 0.05;
+constexpr double kRepairShrink = 0.8;
 
 // The log compression of CIELAB chroma.
 constexpr double kCompression = 0.045;
@@ -179,6 +195,34 @@ struct Placed {
 // computing it: their compressed distance is over twice the bound.
 bool surely_apart(Vec x, Vec y, double bound) { return norm_squared(x - y) > 4.0 * bound * bound; }
 
+// The directions the viewers still see: lightness with blue-yellow (b) for
+// protans and deutans, lightness with red-green (a) for tritans, each axis
+// and the diagonals between them; with both kinds of viewer, the
+// diagonals of a and b too.
+std::vector<Vec> pair_directions(std::span<const Simulator> simulations) {
+    bool sees_b = false;
+    bool sees_a = false;
+    for (const Simulator &sim : simulations) {
+        (sim.viewer() == Viewer::tritan ? sees_a : sees_b) = true;
+    }
+    const double h = std::sqrt(0.5);
+    std::vector<Vec> out{{1, 0, 0}, {-1, 0, 0}};
+    const auto plane = [&](Vec axis) {
+        out.insert(out.end(), {axis, -1.0 * axis, Vec{h, 0, 0} + h * axis, Vec{h, 0, 0} - h * axis,
+                               Vec{-h, 0, 0} + h * axis, Vec{-h, 0, 0} - h * axis});
+    };
+    if (sees_b) {
+        plane({0, 0, 1});
+    }
+    if (sees_a) {
+        plane({0, 1, 0});
+    }
+    if (sees_a && sees_b) {
+        out.insert(out.end(), {Vec{0, h, h}, Vec{0, h, -h}, Vec{0, -h, h}, Vec{0, -h, -h}});
+    }
+    return out;
+}
+
 class KeyOptimiser {
 public:
     KeyOptimiser(std::span<const Lab> keys, std::span<const Simulator> simulations, const AdaptSettings &settings)
@@ -188,6 +232,7 @@ public:
             share_.push_back(field_share(lab));
         }
         current_ = origin_;
+        directions_ = pair_directions(sims_);
         const size_t s_count = sims_.size();
         distinct_.assign(n_ * n_, 0);
         clear_.assign(n_ * n_ * s_count, 0);
@@ -195,13 +240,13 @@ public:
         active_.assign(n_ * n_, 0);
         for (size_t i = 0; i < n_; ++i) {
             for (size_t j = i + 1; j < n_; ++j) {
-                if (delta_e2000(origin_[i].normal, origin_[j].normal) < settings_.distinct) {
+                if (ciede2000(origin_[i].normal, origin_[j].normal) < settings_.distinct) {
                     continue;
                 }
                 set(distinct_, i, j, 1);
                 bool needs_change = false;
                 for (size_t s = 0; s < s_count; ++s) {
-                    const double seen = delta_e2000(origin_[i].seen[s], origin_[j].seen[s]);
+                    const double seen = ciede2000(origin_[i].seen[s], origin_[j].seen[s]);
                     const bool clear = seen >= settings_.weak;
                     clear_[(i * n_ + j) * s_count + s] = clear;
                     clear_[(j * n_ + i) * s_count + s] = clear;
@@ -218,9 +263,34 @@ public:
 
     bool anything_to_do() const { return std::find(active_.begin(), active_.end(), 1) != active_.end(); }
 
-    // Coordinate descent, one colour at a time in palette order, until a
-    // whole sweep moves nothing.
+    // The pairs separated one at a time, then coordinate descent on the
+    // energy, one colour at a time in palette order, until a whole sweep
+    // moves nothing.
     void run() {
+        // A pair that found no move is tried again only once one of its
+        // colours has moved since.
+        std::vector<size_t> moves_of(n_, 0);
+        std::vector<size_t> failed_at(n_ * n_, std::numeric_limits<size_t>::max());
+        for (int pass = 0; pass < kPairPasses; ++pass) {
+            bool moved = false;
+            for (size_t i = 0; i < n_; ++i) {
+                for (size_t j = i + 1; j < n_; ++j) {
+                    if (!pair(active_, i, j) || failed_at[i * n_ + j] == moves_of[i] + moves_of[j]) {
+                        continue;
+                    }
+                    if (separate(i, j)) {
+                        ++moves_of[i];
+                        ++moves_of[j];
+                        moved = true;
+                    } else {
+                        failed_at[i * n_ + j] = moves_of[i] + moves_of[j];
+                    }
+                }
+            }
+            if (!moved) {
+                break;
+            }
+        }
         std::vector<double> step(n_, kFirstStep);
         for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
             bool moved = false;
@@ -236,6 +306,10 @@ public:
     }
 
     Vec origin(size_t i) const { return origin_[i].at; }
+    // Whether pair i, j was clear for simulation s before any move.
+    bool clear(size_t i, size_t j, size_t s) const {
+        return pair(distinct_, i, j) && clear_[(i * n_ + j) * sims_.size() + s] != 0;
+    }
     Vec position(size_t i) const { return current_[i].at; }
 
 private:
@@ -275,7 +349,7 @@ private:
                 continue;
             }
             for (size_t s = 0; s < sims_.size(); ++s) {
-                const double shortfall = target_ - delta_e2000(p.seen[s], current_[j].seen[s]);
+                const double shortfall = target_ - ciede2000(p.seen[s], current_[j].seen[s]);
                 if (shortfall > 0.0) {
                     sum += shortfall * shortfall;
                 }
@@ -327,17 +401,101 @@ private:
                 continue;
             }
             if (!surely_apart(p.at, current_[j].at, settings_.distinct) &&
-                delta_e2000(p.normal, current_[j].normal) < settings_.distinct) {
+                ciede2000(p.normal, current_[j].normal) < settings_.distinct) {
                 return false;
             }
             for (size_t s = 0; s < sims_.size(); ++s) {
                 const double kept = kept_[(i * n_ + j) * sims_.size() + s];
                 if (clear_[(i * n_ + j) * sims_.size() + s] != 0 && !surely_apart(p.seen_at[s], current_[j].seen_at[s], kept) &&
-                    delta_e2000(p.seen[s], current_[j].seen[s]) < kept) {
+                    ciede2000(p.seen[s], current_[j].seen[s]) < kept) {
                     return false;
                 }
             }
         }
+        return true;
+    }
+
+    // The least simulated difference of pair i, j, over the simulations that
+    // found it confused or weak (the others are held by allowed()).
+    double shortest_seen(size_t i, const Placed &p, size_t j, const Placed &q) const {
+        double shortest = target_;
+        for (size_t s = 0; s < sims_.size(); ++s) {
+            if (clear_[(i * n_ + j) * sims_.size() + s] == 0) {
+                shortest = std::min(shortest, ciede2000(p.seen[s], q.seen[s]));
+            }
+        }
+        return shortest;
+    }
+
+    // Moves colour i, colour j or both (in opposite directions) along the
+    // directions the viewers still see, each as little as takes the pair
+    // to the target, and keeps the cheapest allowed move; failing that, the
+    // allowed move that separates the pair most.  False when no allowed
+    // move improves the pair.
+    bool separate(size_t i, size_t j) {
+        const double now = shortest_seen(i, current_[i], j, current_[j]);
+        if (now >= target_) {
+            return false;
+        }
+        const auto moved = [&](size_t k, const Placed &p) { return norm(p.at - origin_[k].at); };
+        const double spent = moved(i, current_[i]) + moved(j, current_[j]);
+        const Placed was_i = current_[i];
+        const Placed was_j = current_[j];
+        // Whether both may take the places given, each against the other.
+        const auto both_allowed = [&](const Placed &p, const Placed &q) {
+            current_[j] = q;
+            const bool ok_i = allowed(i, p);
+            current_[j] = was_j;
+            if (!ok_i) {
+                return false;
+            }
+            current_[i] = p;
+            const bool ok_j = allowed(j, q);
+            current_[i] = was_i;
+            return ok_j;
+        };
+        double best_cost = std::numeric_limits<double>::infinity();
+        double best_seen = now + kLeastGain;
+        bool reached = false;
+        Placed best_i = was_i;
+        Placed best_j = was_j;
+        for (const Vec &direction : directions_) {
+            for (int kind = 0; kind < 3; ++kind) {
+                const double share_i = kind == 1 ? 0.0 : (kind == 2 ? 0.5 : 1.0);
+                const double share_j = kind == 0 ? 0.0 : (kind == 2 ? 0.5 : 1.0);
+                if ((share_i > 0.0 && share_[i] == 0.0) || (share_j > 0.0 && share_[j] == 0.0)) {
+                    continue;
+                }
+                for (double step = kPairFirstStep; step <= kMaxMove; step *= kPairStepGrowth) {
+                    const Placed p = share_i > 0.0 ? place(was_i.at + (share_i * step) * direction) : was_i;
+                    const Placed q = share_j > 0.0 ? place(was_j.at - (share_j * step) * direction) : was_j;
+                    const double cost = moved(i, p) + moved(j, q) - spent;
+                    if (reached && cost >= best_cost) {
+                        break;
+                    }
+                    const double seen = shortest_seen(i, p, j, q);
+                    if (seen >= target_) {
+                        if (both_allowed(p, q)) {
+                            reached = true;
+                            best_cost = cost;
+                            best_i = p;
+                            best_j = q;
+                        }
+                        break;
+                    }
+                    if (!reached && seen > best_seen && both_allowed(p, q)) {
+                        best_seen = seen;
+                        best_i = p;
+                        best_j = q;
+                    }
+                }
+            }
+        }
+        if (!reached && best_seen <= now + kLeastGain) {
+            return false;
+        }
+        current_[i] = best_i;
+        current_[j] = best_j;
         return true;
     }
 
@@ -390,6 +548,8 @@ private:
 
     size_t n_;
     std::span<const Simulator> sims_;
+    // Unit directions (compressed space) for the pair moves.
+    std::vector<Vec> directions_;
     const AdaptSettings &settings_;
     double target_;
     std::vector<Placed> origin_;
@@ -513,8 +673,8 @@ std::vector<double> stretches(const Grid &grid, const std::vector<Lab> &out_lab)
             if (norm(moved_there - moved_here) <= 0.25 * apart) {
                 continue;  // too little change between the ends to stretch much
             }
-            const double before = delta_e2000(grid.lab[index], grid.lab[other]);
-            const double after = delta_e2000(out_lab[index], out_lab[other]);
+            const double before = ciede2000(grid.lab[index], grid.lab[other]);
+            const double after = ciede2000(out_lab[index], out_lab[other]);
             const double stretch = before > 0.0 ? after / before : 1.0;
             worst[index] = std::max(worst[index], stretch);
             worst[other] = std::max(worst[other], stretch);
@@ -763,6 +923,41 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             for (size_t b = 0; b < field.bumps.size(); ++b) {
                 field.bumps[b].move = factor[b] * field.bumps[b].move;
             }
+        }
+        // Through the table and rounded to bytes, a pair clear for a
+        // simulation must stay clear: the moves of the two colours of a pair
+        // that did not shrink, and the table is baked again.
+        for (int round = 0; round < kRepairs; ++round) {
+            std::vector<std::vector<Lab>> seen(simulations.size());
+            for (size_t s = 0; s < simulations.size(); ++s) {
+                for (Rgb8 key : keys) {
+                    seen[s].push_back(lab_of(decode(simulations[s].simulate(result.map.apply(key)))));
+                }
+            }
+            std::vector<double> factor(field.bumps.size(), 1.0);
+            bool shrunk = false;
+            for (size_t i = 0; i < keys.size(); ++i) {
+                for (size_t j = i + 1; j < keys.size(); ++j) {
+                    for (size_t s = 0; s < simulations.size(); ++s) {
+                        if (!optimiser.clear(i, j, s) || ciede2000(seen[s][i], seen[s][j]) >= settings.weak + kRepairMargin) {
+                            continue;
+                        }
+                        for (size_t k : {i, j}) {
+                            if (field.bumps[bump_of[k]].moving) {
+                                factor[bump_of[k]] = kRepairShrink;
+                                shrunk = true;
+                            }
+                        }
+                    }
+                }
+            }
+            if (!shrunk) {
+                break;
+            }
+            for (size_t b = 0; b < field.bumps.size(); ++b) {
+                field.bumps[b].move = factor[b] * field.bumps[b].move;
+            }
+            bake(field, grid, result.map, out_lab);
         }
     }
     for (Rgb8 color : palette) {

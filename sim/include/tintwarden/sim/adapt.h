@@ -13,8 +13,13 @@
 // the key-colour route in three steps:
 //
 // 1. Key colours.  Each pair distinct in normal vision that some viewer sees
-//    as confused or weak pulls its two colours apart: projected coordinate
-//    descent (one colour at a time, in palette order) on
+//    as confused or weak is first separated on its own, in passes over the
+//    pairs until none moves: one colour, the other or both (in opposite
+//    directions) go along lightness and the axis the viewers still see
+//    (blue-yellow for protans and deutans, red-green for tritans), each as
+//    little as takes the pair to the target, and the cheapest allowed move
+//    is kept.  Then projected coordinate descent (one colour at a time, in
+//    palette order) on
 //    sum over such pairs and each simulation of max(0, target - dE00)^2
 //    plus a small spring, lambda |moved|^2, to the original position.  The
 //    simulations are every viewer asked for at the severity asked and at
@@ -35,7 +40,9 @@
 //    towards the greys.  The key moves are refined until the table hits the
 //    optimised colours, and shrunk wherever the table stretches colour
 //    differences by more than kMaxStretch, so that colours within CIEDE2000
-//    1 stay within 3.
+//    1 stay within 3.  Last, the key colours are taken through the table and
+//    rounded to bytes, and the moves of a pair that was clear and is no
+//    longer are shrunk until it is.
 // 3. A table.  The field is sampled on an N^3 grid over sRGB (N = 33 by
 //    default) and applied with tetrahedral interpolation, which keeps the
 //    grey axis exact and is what 3D LUT consumers do, so the same table
@@ -115,7 +122,7 @@ struct Adaptation {
 // colour) for the viewers given (one, or all three for one map that serves
 // each).  Deterministic: the same arguments give the same table, bit for
 // bit.  A palette in which no viewer finds a distinct pair confused or weak
-// gets the identity.  About 0.1 s for 64 colours.
+// gets the identity.  About 0.35 s for 64 colours and one viewer.
 Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers, const AdaptSettings &settings);
 
 }  // namespace tintwarden::sim
