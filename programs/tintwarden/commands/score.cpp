@@ -130,12 +130,6 @@ std::string json_number(double value, int decimals) {
 
 std::string json_gain(std::optional<double> gain) { return gain ? json_number(*gain, 4) : std::string("null"); }
 
-// A setting as given, always with a point: 1.0, 0.6, 10.0.
-std::string json_setting(double value) {
-    std::string text = shortest(value);
-    return text.find_first_of(".e") == std::string::npos ? text + ".0" : text;
-}
-
 std::string json_filter_score(const sim::FilterScore &score) {
     return "{\"gain\": " + json_gain(score.gain) + ", \"anomalous_gain\": " + json_gain(score.anomalous_gain) +
            ", \"improved\": " + std::to_string(score.improved) + ", \"worsened\": " + std::to_string(score.worsened) +
