@@ -151,12 +151,13 @@ TEST(Report, ShowsEveryRowAsEveryViewerSeesIt) {
     image.color_type = fixture::kRgba;
     image.samples = {255, 0, 0, 255, 0, 100, 0, 255, 0, 0, 255, 128, 255, 0, 0, 255, 0, 100, 0, 255, 0, 0, 255, 128};
     ASSERT_TRUE(fixture::write_png(dir.path("chart.png"), image));
-    // A hue shift, the one filter that helps, repaints the chart: allowed.
+    // A hue shift, the one filter that helps, repaints the chart: allowed;
+    // the adaptation beats it.
     const Outcome run =
         run_in_process({"report", dir.path("chart.png"), "-o", dir.path("chart.html"), "--max-cost", "70"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "report: " + dir.path("chart.html") + "\nprotan: hue-shift-negative\ndeutan: none\ntritan: none\n");
+    EXPECT_EQ(run.out, "report: " + dir.path("chart.html") + "\nprotan: adapt\ndeutan: none\ntritan: none\n");
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"chart.html", "chart.png"}));
 
     const std::string page = fixture::read_file(dir.path("chart.html"));

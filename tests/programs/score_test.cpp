@@ -170,17 +170,45 @@ void expect_table_matches_json(const std::string &table, const JsonValue &docume
     EXPECT_EQ(reference[6], costs);
     EXPECT_EQ(reference[7], merged);
     EXPECT_EQ(reference[8], worsened);
+    // The adaptation's row: its figures for each viewer, as the reference's.
+    const std::vector<std::string> adapt_row = words_of(lines[++at]);
+    ASSERT_EQ(adapt_row.size(), 8U) << lines[at];
+    const JsonValue &adaptation = document["adaptation"];
+    EXPECT_EQ(adapt_row[0], adaptation["name"].string);
+    std::array<std::string, 3> adapted_figures;
+    for (size_t v = 0; v < 3; ++v) {
+        const JsonValue &figures = adaptation["viewers"][kViewers[v]];
+        expect_gain(adapt_row[2 + v], figures["gain"]);
+        std::array<char, 32> cost{};
+        (void)snprintf(cost.data(), cost.size(), "%.2f", figures["cost"].number);
+        for (const auto &[i, text] : {std::pair<size_t, std::string>{0, cost.data()},
+                                      {1, std::to_string(static_cast<int>(figures["merged"].number))},
+                                      {2, std::to_string(static_cast<int>(figures["worsened"].number))}}) {
+            adapted_figures[i] += (v > 0 ? "/" : "") + text;
+        }
+        ASSERT_EQ(figures["colors"].items.size(), document["colors"].items.size());
+        EXPECT_EQ(figures["colors"][0]["before"].string, document["colors"][0]["color"].string);
+    }
+    EXPECT_EQ(std::vector<std::string>(adapt_row.begin() + 5, adapt_row.end()),
+              std::vector<std::string>(adapted_figures.begin(), adapted_figures.end()));
 
     ASSERT_TRUE(find_line("recommended:"));
     for (const std::string &viewer : kViewers) {
         const std::vector<std::string> words = words_of(lines[++at]);
         ASSERT_GE(words.size(), 3U) << lines[at];
         EXPECT_EQ(words[0], viewer);
+        // The adaptation when it beats every filter, else the filter.
+        const JsonValue &adapted = document["adaptation"]["viewers"][viewer];
         const JsonValue &recommendation = document["viewers"][viewer]["recommendation"];
-        EXPECT_EQ(words[1], recommendation["filter"].kind == JsonValue::Kind::null ? "none" : recommendation["filter"].string);
-        EXPECT_EQ(lines[at].substr(lines[at].find(words[2], lines[at].find(words[1]) + words[1].size()),
-                                   recommendation["reason"].string.size()),
-                  recommendation["reason"].string);
+        const std::string name = adapted["recommended"].boolean ? "adapt"
+                                 : recommendation["filter"].kind == JsonValue::Kind::null
+                                     ? "none"
+                                     : recommendation["filter"].string;
+        const std::string reason =
+            adapted["recommended"].boolean ? adapted["reason"].string : recommendation["reason"].string;
+        EXPECT_EQ(words[1], name);
+        EXPECT_EQ(lines[at].substr(lines[at].find(words[2], lines[at].find(words[1]) + words[1].size()), reason.size()),
+                  reason);
     }
     for (const std::string &viewer : kViewers) {
         ASSERT_TRUE(find_line(viewer + ": "));
@@ -295,7 +323,7 @@ TEST(Score, TheJsonDocumentHasTheDocumentedShape) {
     EXPECT_EQ(document.keys(),
               (std::vector<std::string>{"version", "input", "model", "severity", "anomalous_severity", "distinct",
                                         "confused", "weak", "min_share", "min_gain", "max_cost", "colors", "distinct_pairs", "filters",
-                                        "reference", "viewers"}));
+                                        "reference", "adaptation", "viewers"}));
     EXPECT_EQ(document["version"].number, 2);
     EXPECT_EQ(document["input"].string, kWorse);
     EXPECT_EQ(document["model"].string, "brettel");

@@ -13,7 +13,7 @@ namespace tintwarden::cli {
 
 enum class Flag {
     help, version, json, strip, strength, jobs, threads, max_pixels, level, output_dir, model, severity,
-    colors, colors_file, distinct, confused, weak, min_share, min_gain, max_cost, fail_on, output, cube, cube_size
+    colors, colors_file, distinct, confused, weak, min_share, min_gain, max_cost, fail_on, fix, output, cube, cube_size
 };
 
 constexpr unsigned bit(Command command) { return 1U << static_cast<unsigned>(command); }
@@ -35,7 +35,7 @@ struct OptionDefinition {
 
 // In the order --help lists them.  The options of every command (--help,
 // --version) are listed only in the overview.
-inline constexpr std::array<OptionDefinition, 24> kOptions = {{
+inline constexpr std::array<OptionDefinition, 25> kOptions = {{
     // Shares its letter with --output-dir: which one -o is depends on the
     // command.
     {Flag::output, "output", 'o', "PAGE", bit(Command::report),
@@ -68,6 +68,9 @@ inline constexpr std::array<OptionDefinition, 24> kOptions = {{
      "25 another hue)"},
     {Flag::fail_on, "fail-on", 0, "BAND", bit(Command::check),
      "exit 3 when a pair is confused (the default), or with 'weak' when one is weak or confused"},
+    {Flag::fix, "fix", 0, "", bit(Command::check),
+     "after the pairs, print the palette adapted for protan, deutan and tritan viewers at once, to paste in place of "
+     "the original"},
     {Flag::jobs, "jobs", 'j', "N", kImageCommands, "do N files at once, at most --threads (default: as many as --threads)"},
     {Flag::threads, "threads", 0, "N", kImageCommands | bit(Command::sample) | bit(Command::report),
      "use N threads in all, shared by the files done at once; a file alone gets them all to write its PNG (default: "

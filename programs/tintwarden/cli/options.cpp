@@ -101,6 +101,7 @@ std::string apply_option(const OptionDefinition &option, std::string_view value,
         case Flag::version: options.version = true; return "";
         case Flag::json: options.json = true; return "";
         case Flag::strip: options.strip = true; return "";
+        case Flag::fix: options.fix = true; return "";
         case Flag::output_dir:
             if (value.empty()) {
                 return "--output-dir needs a folder";

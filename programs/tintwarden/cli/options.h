@@ -67,6 +67,8 @@ struct Options {
     double max_cost = sim::ScoreSettings{}.max_cost;
     // check: the best band (confused or weak) that still fails.
     sim::Band fail_on = sim::Band::confused;
+    // check --fix: print the palette adapted for all three viewers too.
+    bool fix = false;
     // adapt --cube: where the map goes as a .cube file, and its grid size.
     std::string cube;
     unsigned cube_size = kDefaultCubeSize;

@@ -27,6 +27,7 @@
 #include "io/recolor.h"
 #include "io/srgb_input.h"
 #include "io/standard_stream.h"
+#include "scoring/adaptation.h"
 #include "scoring/score_input.h"
 #include "text/format.h"
 #include "text/json.h"
@@ -35,14 +36,6 @@
 namespace tintwarden::cli {
 
 namespace {
-
-sim::AdaptSettings adapt_settings(const Options &options) {
-    sim::AdaptSettings settings;
-    settings.model = options.model;
-    settings.severity = options.severity;
-    settings.table_size = options.cube_size;
-    return settings;
-}
 
 std::vector<sim::Rgb8> colors_of(const std::vector<sim::PaletteColor> &palette) {
     std::vector<sim::Rgb8> colors;
@@ -277,10 +270,7 @@ ExitStatus adapt_colors(const Options &options, const Console &console) {
         }
         text += "\n]}\n";
     } else {
-        for (size_t c = 0; c < before.size(); ++c) {
-            text += hex(before[c]) + " -> " + hex(after[c]) + "  ΔE " +
-                    fixed(difference->delta_e(before[c], after[c]), 1) + "\n";
-        }
+        text = palette_moves(before, after, *difference);
     }
     (void)fwrite(text.data(), 1, text.size(), console.out);
     if (!options.cube.empty() && !write_cube(options, adaptation.map, console)) {
