@@ -6,11 +6,14 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <tintwarden/sim/adapt.h>
 
 #include "json_value.h"
 #include "png_fixture.h"
@@ -763,6 +766,47 @@ TEST(Score, ARecommendedFilterMergesNothingWorsensNothingAndHoldsAtSeverityPoint
         }
     }
     EXPECT_GE(recommended, 3U);
+}
+
+// The adaptation beats every filter only where one passes the rules and
+// costs less at no less gain: red and green for deutan viewers, where
+// saturate-green also resolves the pair at a cost of 6.97.
+TEST(Score, TheAdaptationIsRecommendedWhenItBeatsEveryFilter) {
+    const JsonValue document = score_json({"--colors", "#ef4444,#22c55e"});
+    const JsonValue &deutan = document["adaptation"]["viewers"]["deutan"];
+    EXPECT_EQ(document["viewers"]["deutan"]["recommendation"]["filter"].string, "saturate-green");
+    EXPECT_TRUE(deutan["recommended"].boolean);
+    EXPECT_EQ(deutan["merged"].number, 0);
+    EXPECT_EQ(deutan["worsened"].number, 0);
+    EXPECT_GE(deutan["gain"].number, filter_named(document, "saturate-green")["viewers"]["deutan"]["gain"].number);
+    EXPECT_LT(deutan["cost"].number, filter_named(document, "saturate-green")["cost"].number);
+    EXPECT_FALSE(document["adaptation"]["viewers"]["protan"]["recommended"].boolean);
+    EXPECT_EQ(document["adaptation"]["viewers"]["protan"]["reason"].string, "nothing is confused or weak");
+    // A maximum cost below the adaptation's leaves it out, with the reason.
+    const JsonValue strict = score_json({"--colors", "#ef4444,#22c55e", "--max-cost", "1"});
+    EXPECT_FALSE(strict["adaptation"]["viewers"]["deutan"]["recommended"].boolean);
+    EXPECT_NE(strict["adaptation"]["viewers"]["deutan"]["reason"].string.find("more than the 1 allowed"), std::string::npos)
+        << strict["adaptation"]["viewers"]["deutan"]["reason"].string;
+}
+
+std::string hex(tintwarden::sim::Rgb8 color) {
+    std::array<char, 8> text{};
+    (void)snprintf(text.data(), text.size(), "#%02x%02x%02x", color.r, color.g, color.b);
+    return text.data();
+}
+
+// After the pairs, the palette adapted for all three viewers at once.
+TEST(Check, FixPrintsThePaletteAdaptedForEveryViewer) {
+    const std::vector<tintwarden::sim::Rgb8> before = {{0xef, 0x44, 0x44}, {0x22, 0xc5, 0x5e}};
+    const tintwarden::sim::Adaptation adaptation =
+        tintwarden::sim::adapt(before, tintwarden::sim::kViewers, tintwarden::sim::AdaptSettings{});
+    const Outcome plain = run_in_process({"check", "--colors", "#ef4444,#22c55e"});
+    const Outcome fixed = run_in_process({"check", "--colors", "#ef4444,#22c55e", "--fix"});
+    EXPECT_EQ(fixed.status, plain.status);
+    ASSERT_EQ(fixed.out.rfind(plain.out, 0), 0U) << fixed.out;
+    const std::string listed = run_in_process({"adapt", "all", "--colors", "#ef4444,#22c55e"}).out;
+    EXPECT_EQ(fixed.out.substr(plain.out.size()), "\nadapted for protan, deutan and tritan viewers at once:\n" + listed +
+                                                      hex(adaptation.colors[0]) + "," + hex(adaptation.colors[1]) + "\n");
 }
 
 TEST(Check, ListsEveryPairWhereTheTableStopsAtTwenty) {
