@@ -57,8 +57,9 @@ std::string adapt_image(const std::string &path, FILE *standard_input, const Opt
     }
     Timings timings;
     ScoreInput input;
-    const std::string error = read_image_colors(path, standard_input, options, false, *difference, timings, input,
-                                                [](const std::string &) {});
+    // A thread reads the rows ahead while the colours are counted.
+    const std::string error = read_image_colors(path, standard_input, options, false, Reading::ahead, *difference,
+                                                timings, input, [](const std::string &) {});
     if (!error.empty()) {
         return error;
     }

@@ -66,8 +66,8 @@ sim::PaletteSettings palette_settings(const Options &options) {
 }  // namespace
 
 std::string read_image_colors(const std::string &path, FILE *standard_input, const Options &options, bool pictures,
-                              const sim::ColorDifference &difference, Timings &timings, ScoreInput &input,
-                              const std::function<void(const std::string &)> &warn) {
+                              Reading reading, const sim::ColorDifference &difference, Timings &timings,
+                              ScoreInput &input, const std::function<void(const std::string &)> &warn) {
     InputFile file(path, standard_input);
     if (!file.open("rb")) {
         return file.error();
@@ -111,7 +111,7 @@ std::string read_image_colors(const std::string &path, FILE *standard_input, con
     // them once read; expanding them counts as decoding too.
     std::chrono::steady_clock::duration taking{};
     const auto started = std::chrono::steady_clock::now();
-    const RowsRead read = read_png_rows(reader, Reading::in_turn, [&](uint8_t *row) {
+    const RowsRead read = read_png_rows(reader, reading, [&](uint8_t *row) {
         uint8_t *expanded = expander.expand(row);
         const auto expanded_at = std::chrono::steady_clock::now();
         if (converter) {
@@ -212,7 +212,7 @@ std::optional<ScoreInput> read_score_input(const Options &options, const Console
     input.name = options.operands[0];
     const std::string name = input_name(input.name);
     const std::string error = read_image_colors(
-        input.name, console.in, options, pictures, *difference, timings, input,
+        input.name, console.in, options, pictures, Reading::in_turn, *difference, timings, input,
         [&](const std::string &warning) { tell(console, name, "warning: " + warning); });
     if (!error.empty()) {
         tell(console, name, error);

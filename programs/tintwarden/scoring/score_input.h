@@ -20,6 +20,7 @@
 #include "cli/options.h"
 #include "cli/timings.h"
 #include "io/downscaler.h"
+#include "io/png_rows.h"
 
 namespace tintwarden::cli {
 
@@ -52,10 +53,11 @@ std::optional<ScoreInput> read_score_input(const Options &options, const Console
 // Reads the PNG image at path (standard_input for "-") into input: its
 // size, its significant colours by options' max_pixels and min_share and,
 // with pictures, its picture.  Warnings go to warn; returns why the image
-// could not be read, or "".
+// could not be read, or "".  Rows read ahead leave the decoding time
+// untold.
 std::string read_image_colors(const std::string &path, FILE *standard_input, const Options &options, bool pictures,
-                              const sim::ColorDifference &difference, Timings &timings, ScoreInput &input,
-                              const std::function<void(const std::string &)> &warn);
+                              Reading reading, const sim::ColorDifference &difference, Timings &timings,
+                              ScoreInput &input, const std::function<void(const std::string &)> &warn);
 
 }  // namespace tintwarden::cli
 
