@@ -242,6 +242,22 @@ TEST(Adapt, CubeHoldsTheMap) {
     }
 }
 
+// A .cube that cannot be written fails the run before anything else is
+// written.
+TEST(Adapt, ACubeThatCannotBeWrittenFailsFirst) {
+    const TempDir dir;
+    ASSERT_TRUE(fixture::write_png(dir.path("in.png"), make_input(format_named("rgb8"))));
+    const std::string cube = dir.path("missing/map.cube");
+    const Outcome listed = run_in_process({"adapt", "deutan", "--colors", "#ef4444,#22c55e", "--cube", cube});
+    EXPECT_EQ(listed.status, 1);
+    EXPECT_EQ(listed.out, "");
+    EXPECT_EQ(listed.err, "tintwarden: " + cube + ": cannot create: No such file or directory\n");
+    const Outcome image = run_in_process({"adapt", "deutan", dir.path("in.png"), dir.path("out.png"), "--cube", cube});
+    EXPECT_EQ(image.status, 1);
+    EXPECT_EQ(image.err, listed.err);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"in.png"});
+}
+
 // Runs ffmpeg quietly; nothing when it is not installed.
 std::optional<int> ffmpeg(const std::vector<std::string> &args) {
     std::vector<char *> argv = {const_cast<char *>("ffmpeg")};

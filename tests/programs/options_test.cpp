@@ -206,6 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "adapt"},
         UsageCase{{"adapt", "deutan", "-o", ".", "a.png", "b/b.png", "--cube", "m.cube"},
                   "--cube takes the map of one input, not 2", "adapt"},
+        UsageCase{{"adapt", "deutan", "a.png", "-", "--cube", "-"},
+                  "the image and --cube cannot both go to standard output", "adapt"},
         UsageCase{{"adapt", "deutan", "a.png", "--cube", "m.cube", "--cube-size", "1"},
                   "--cube-size takes a whole number from 2 to 129, not '1'", "adapt"},
         UsageCase{{"simulate", "protan", "a.png"},

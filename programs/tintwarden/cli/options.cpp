@@ -344,6 +344,9 @@ std::string take_adapt_operands(std::span<const std::string_view> operands, Opti
     if (!options.cube.empty() && options.operands.size() > 1) {
         return "--cube takes the map of one input, not " + std::to_string(options.operands.size());
     }
+    if (is_standard_stream(options.cube) && is_standard_stream(options.output)) {
+        return "the image and --cube cannot both go to standard output";
+    }
     return "";
 }
 

@@ -104,6 +104,11 @@ public:
     bool begin(PngImage &image) override {
         const bool palette = image.color_type == PngColorType::palette;
         const std::optional<sim::PixelLayout> layout = palette ? sim::PixelLayout::rgb8 : delivered_rgb_layout(image);
+        if (!layout && kept_ == nullptr) {
+            // Grey: the map keeps greys, so the image and its chunks stay
+            // as they are.
+            return true;
+        }
         if (const std::string error = adapt_image(path_, standard_input_, options_, adaptation_); !error.empty()) {
             return fail(error);
         }
@@ -111,8 +116,6 @@ public:
             kept_->emplace(adaptation_->map);
         }
         if (!layout) {
-            // Grey: the map keeps greys, so the image and its chunks stay
-            // as they are.
             return true;
         }
         SrgbInput input = srgb_input(image, *layout);
@@ -222,16 +225,43 @@ private:
     FILE *second_ = nullptr;
 };
 
-bool write_cube(const Options &options, const sim::ColorMap &map, const Console &console) {
-    OutputFile output(options.cube, console.out);
-    const std::string title = "tintwarden adapt";
-    const std::string text = map.cube(title);
-    if (!output.open() || fwrite(text.data(), 1, text.size(), output.file()) != text.size() || !output.commit()) {
-        print_failure(console.err, output.name(), output.error().empty() ? write_failure(errno) : output.error());
-        return false;
+// The .cube output, opened before any input is read so that a place it
+// cannot go fails first, and written whole once the map is known.
+class CubeFile {
+public:
+    CubeFile(const Options &options, const Console &console)
+        : output_(options.cube, console.out), err_(console.err), wanted_(!options.cube.empty()) {}
+
+    // False, with the failure told, when it cannot be written.
+    bool open() {
+        if (wanted_ && !output_.open()) {
+            print_failure(err_, output_.name(), output_.error());
+            return false;
+        }
+        return true;
     }
-    return true;
-}
+
+    bool write(const sim::ColorMap &map) {
+        if (!wanted_) {
+            return true;
+        }
+        const std::string text = map.cube("tintwarden adapt");
+        if (fwrite(text.data(), 1, text.size(), output_.file()) != text.size()) {
+            print_failure(err_, output_.name(), write_failure(errno));
+            return false;
+        }
+        if (!output_.commit()) {
+            print_failure(err_, output_.name(), output_.error());
+            return false;
+        }
+        return true;
+    }
+
+private:
+    OutputFile output_;
+    FILE *err_;
+    bool wanted_;
+};
 
 std::string viewers_name(const Options &options) {
     return options.viewers.size() == 1 ? std::string(sim::name(options.viewers[0])) : "all";
@@ -248,8 +278,15 @@ ExitStatus adapt_colors(const Options &options, const Console &console) {
         (void)fprintf(console.err, "tintwarden: out of memory\n");
         return ExitStatus::failure;
     }
+    CubeFile cube(options, console);
+    if (!cube.open()) {
+        return ExitStatus::failure;
+    }
     const std::vector<sim::Rgb8> before = colors_of(input->palette);
     const sim::Adaptation adaptation = sim::adapt(before, options.viewers, adapt_settings(options));
+    if (!cube.write(adaptation.map)) {
+        return ExitStatus::failure;
+    }
     std::vector<sim::Rgb8> after = adaptation.colors;
     if (options.strength < 1.0) {
         for (size_t c = 0; c < after.size(); ++c) {
@@ -274,9 +311,6 @@ ExitStatus adapt_colors(const Options &options, const Console &console) {
         text = palette_moves(before, after, *difference);
     }
     (void)fwrite(text.data(), 1, text.size(), console.out);
-    if (!options.cube.empty() && !write_cube(options, adaptation.map, console)) {
-        return ExitStatus::failure;
-    }
     return ExitStatus::success;
 }
 
@@ -297,6 +331,10 @@ ExitStatus run_adapt(const Options &options, const Console &console) {
         reading.in = buffered.first();
         first_pass_input = buffered.second();
     }
+    CubeFile cube(options, console);
+    if (!cube.open()) {
+        return ExitStatus::failure;
+    }
     std::optional<sim::ColorMap> map;
     if (options.output.empty() && options.output_dir.empty()) {
         // --cube with a lone input: only the map.
@@ -306,7 +344,7 @@ ExitStatus run_adapt(const Options &options, const Console &console) {
             print_failure(console.err, input_name(options.operands[0]), error);
             return ExitStatus::failure;
         }
-        return write_cube(options, adaptation->map, console) ? ExitStatus::success : ExitStatus::failure;
+        return cube.write(adaptation->map) ? ExitStatus::success : ExitStatus::failure;
     }
     std::optional<sim::ColorMap> *kept = options.cube.empty() ? nullptr : &map;
     const ExitStatus status = run_image_pipeline(
@@ -316,7 +354,7 @@ ExitStatus run_adapt(const Options &options, const Console &console) {
     if (status != ExitStatus::success || !map) {
         return status;
     }
-    return write_cube(options, *map, console) ? ExitStatus::success : ExitStatus::failure;
+    return cube.write(*map) ? ExitStatus::success : ExitStatus::failure;
 }
 
 }  // namespace tintwarden::cli
