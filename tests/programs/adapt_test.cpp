@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -27,8 +28,6 @@
 #include "png_fixture.h"
 #include "reference.h"
 #include "runner.h"
-
-extern char **environ;
 
 namespace {
 
@@ -78,10 +77,9 @@ std::vector<sim::Rgb8> significant_colors(const fixture::Image &image) {
     for (uint32_t y = 0; y < image.height; ++y) {
         builder.add_row(bytes.data() + y * row, image.width, layout);
     }
-    std::vector<sim::Rgb8> colors;
-    for (const sim::PaletteColor &color : builder.significant_colors(*sim::ColorDifference::create(), {})) {
-        colors.push_back(color.color);
-    }
+    const std::vector<sim::PaletteColor> palette = builder.significant_colors(*sim::ColorDifference::create(), {});
+    std::vector<sim::Rgb8> colors(palette.size());
+    std::ranges::transform(palette, colors.begin(), &sim::PaletteColor::color);
     return colors;
 }
 
@@ -117,7 +115,7 @@ TEST_P(AdaptFormats, MatchTheMapOfTheirColours) {
     expect_same_image(*output, expected);
     // The palettes of 1 and 2 bits hold too few colours to confuse.
     if (format.color_type == fixture::kRgb || (format.color_type == fixture::kPalette && format.bit_depth >= 4)) {
-        EXPECT_NE(expected.samples == input.samples && expected.palette == input.palette, true)
+        EXPECT_FALSE(expected.samples == input.samples && expected.palette == input.palette)
             << "the map changed nothing, so the case proves little";
     }
 }
@@ -260,11 +258,9 @@ TEST(Adapt, ACubeThatCannotBeWrittenFailsFirst) {
 
 // Runs ffmpeg quietly; nothing when it is not installed.
 std::optional<int> ffmpeg(const std::vector<std::string> &args) {
-    std::vector<char *> argv = {const_cast<char *>("ffmpeg")};
-    for (const std::string &arg : args) {
-        argv.push_back(const_cast<char *>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
+    std::vector<char *> argv(args.size() + 2, nullptr);
+    argv[0] = const_cast<char *>("ffmpeg");
+    std::ranges::transform(args, argv.begin() + 1, [](const std::string &arg) { return const_cast<char *>(arg.c_str()); });
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);

@@ -170,7 +170,7 @@ TEST(Report, ShowsEveryRowAsEveryViewerSeesIt) {
     ASSERT_NE(protan, std::string::npos);
     const std::string protan_part = page.substr(protan, page.find("</div>", protan) - protan);
     EXPECT_NE(protan_part.find("recommended"), std::string::npos);
-    for (const std::string code : {"#ff0000", "#006400"}) {
+    for (const std::string &code : std::array<std::string, 2>{"#ff0000", "#006400"}) {
         EXPECT_NE(protan_part.find("<code>" + code + "</code>"), std::string::npos) << code;
     }
     const size_t after = scored.find("\"after\": \"", scored.find("\"adaptation\""));

@@ -37,15 +37,6 @@ namespace tintwarden::cli {
 
 namespace {
 
-std::vector<sim::Rgb8> colors_of(const std::vector<sim::PaletteColor> &palette) {
-    std::vector<sim::Rgb8> colors;
-    colors.reserve(palette.size());
-    for (const sim::PaletteColor &color : palette) {
-        colors.push_back(color.color);
-    }
-    return colors;
-}
-
 // The adaptation of the image at path for its significant colours; "" or
 // why the image could not be read.  Its warnings are left to the pass that
 // writes the image.
@@ -58,12 +49,12 @@ std::string adapt_image(const std::string &path, FILE *standard_input, const Opt
     Timings timings;
     ScoreInput input;
     // A thread reads the rows ahead while the colours are counted.
-    const std::string error = read_image_colors(path, standard_input, options, false, Reading::ahead, *difference,
-                                                timings, input, [](const std::string &) {});
+    std::string error = read_image_colors(path, standard_input, options, false, Reading::ahead, *difference, timings,
+                                          input, [](const std::string &) {});
     if (!error.empty()) {
         return error;
     }
-    adaptation = sim::adapt(colors_of(input.palette), options.viewers, adapt_settings(options));
+    adaptation = sim::adapt(palette_colors(input.palette), options.viewers, adapt_settings(options));
     return "";
 }
 
@@ -282,7 +273,7 @@ ExitStatus adapt_colors(const Options &options, const Console &console) {
     if (!cube.open()) {
         return ExitStatus::failure;
     }
-    const std::vector<sim::Rgb8> before = colors_of(input->palette);
+    const std::vector<sim::Rgb8> before = palette_colors(input->palette);
     const sim::Adaptation adaptation = sim::adapt(before, options.viewers, adapt_settings(options));
     if (!cube.write(adaptation.map)) {
         return ExitStatus::failure;

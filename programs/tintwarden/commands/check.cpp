@@ -1,6 +1,8 @@
 // tintwarden check: the pairs of an input's colours that each kind of
 // viewer confuses, and a status that says whether there are any; with
 // --fix, the palette adapted for all three viewers.
+#include <algorithm>
+
 #include "commands/commands.h"
 #include "commands/weak_pairs.h"
 #include "scoring/adaptation.h"
@@ -12,16 +14,11 @@ namespace tintwarden::cli {
 namespace {
 
 void print_fix(FILE *out, const ScoreInput &input, const Options &options) {
-    std::vector<sim::Rgb8> before;
-    for (const sim::PaletteColor &color : input.palette) {
-        before.push_back(color.color);
-    }
+    const std::vector<sim::Rgb8> before = palette_colors(input.palette);
     const sim::Adaptation adaptation = sim::adapt(before, sim::kViewers, adapt_settings(options));
     const std::optional<sim::ColorDifference> difference = sim::ColorDifference::create();
-    std::vector<std::string> pasted;
-    for (const sim::Rgb8 color : adaptation.colors) {
-        pasted.push_back(hex(color));
-    }
+    std::vector<std::string> pasted(adaptation.colors.size());
+    std::ranges::transform(adaptation.colors, pasted.begin(), [](sim::Rgb8 color) { return hex(color); });
     const std::string text = "\nadapted for protan, deutan and tritan viewers at once:\n" +
                              palette_moves(before, adaptation.colors, *difference) + joined(pasted, ",") + "\n";
     (void)fwrite(text.data(), 1, text.size(), out);

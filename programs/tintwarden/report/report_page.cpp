@@ -660,10 +660,7 @@ void write_chips(Page &page, const std::vector<sim::Rgb8> &colors, const std::ve
 // The adaptation first: for each viewer, the palette before and after,
 // with its gain and cost and whether it beats every filter.
 void write_adaptation(Page &page, const ReportData &data) {
-    std::vector<sim::Rgb8> original;
-    for (const sim::PaletteColor &entry : data.palette) {
-        original.push_back(entry.color);
-    }
+    const std::vector<sim::Rgb8> original = palette_colors(data.palette);
     page.raw("<section id=\"adaptation\">\n<h2>The adaptation</h2>\n<p class=\"lead\">A recolouring computed for "
              "these colours and each viewer (<code>tintwarden adapt</code>): the colours a viewer confuses move apart "
              "along what the viewer still sees, the others stay. Each palette before and after, as normal vision sees "
@@ -687,10 +684,7 @@ void write_adaptation(Page &page, const ReportData &data) {
 }
 
 void write_palettes(Page &page, const ReportData &data, const Layout &layout) {
-    std::vector<sim::Rgb8> original;
-    for (const sim::PaletteColor &entry : data.palette) {
-        original.push_back(entry.color);
-    }
+    const std::vector<sim::Rgb8> original = palette_colors(data.palette);
     page.raw("<section id=\"palettes\">\n<h2>The colours, and what each filter makes of them</h2>\n<p class=\"lead\">");
     if (data.input.is_image) {
         page.raw("The image&#39;s significant colours, each with its share of the pixels, the most first; then "

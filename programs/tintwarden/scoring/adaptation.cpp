@@ -1,5 +1,6 @@
 #include "scoring/adaptation.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -20,22 +21,24 @@ sim::AdaptSettings adapt_settings(const Options &options) {
     return settings;
 }
 
+std::vector<sim::Rgb8> palette_colors(std::span<const sim::PaletteColor> palette) {
+    std::vector<sim::Rgb8> colors(palette.size());
+    std::ranges::transform(palette, colors.begin(), &sim::PaletteColor::color);
+    return colors;
+}
+
 AdaptationScore score_adaptation(const sim::ColorDifference &difference, std::span<const sim::PaletteColor> palette,
                                  const sim::Score &filters, const Options &options) {
-    std::vector<sim::Rgb8> colors;
-    colors.reserve(palette.size());
-    for (const sim::PaletteColor &color : palette) {
-        colors.push_back(color.color);
-    }
+    const std::vector<sim::Rgb8> colors = palette_colors(palette);
     const sim::AdaptSettings settings = adapt_settings(options);
     std::array<std::optional<sim::Adaptation>, 3> adaptations;
     {
-        std::vector<std::jthread> workers;
-        for (const sim::Viewer viewer : sim::kViewers) {
-            workers.emplace_back([&, viewer] {
+        std::array<std::jthread, 3> workers;
+        std::ranges::transform(sim::kViewers, workers.begin(), [&](const sim::Viewer viewer) {
+            return std::jthread([&, viewer] {
                 adaptations[static_cast<size_t>(viewer)] = sim::adapt(colors, {&viewer, 1}, settings);
             });
-        }
+        });
     }
     const sim::ScoreSettings score_settings_used = score_settings(options);
     AdaptationScore result;

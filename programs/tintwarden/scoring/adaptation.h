@@ -11,6 +11,7 @@
 
 #include <tintwarden/sim/adapt.h>
 #include <tintwarden/sim/difference.h>
+#include <tintwarden/sim/palette.h>
 #include <tintwarden/sim/score.h>
 
 #include "cli/options.h"
@@ -35,6 +36,9 @@ struct AdaptationScore {
 };
 
 sim::AdaptSettings adapt_settings(const Options &options);
+
+// The colours of a palette, in order.
+std::vector<sim::Rgb8> palette_colors(std::span<const sim::PaletteColor> palette);
 
 // Adapts palette for each viewer (on threads of their own) and scores each
 // adaptation for its viewer, beside the filters' score.
