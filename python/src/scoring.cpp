@@ -107,8 +107,34 @@ py::dict pair_of(const sim::WeakPair &pair, const cli::LibraryFilters &filters) 
     return result;
 }
 
+py::dict adaptation_dict(const cli::ScoreInput &input, const cli::AdaptationScore &adaptation) {
+    py::dict viewers;
+    for (const sim::Viewer viewer : sim::kViewers) {
+        const auto v = static_cast<size_t>(viewer);
+        const sim::FilterScore &adapted = adaptation.scores[v];
+        py::dict entry = filter_gain(adapted);
+        entry["cost"] = adapted.cost;
+        entry["merged"] = adapted.merged;
+        entry["recommended"] = adaptation.recommended[v];
+        entry["reason"] = adaptation.reason[v];
+        py::list colors;
+        for (size_t c = 0; c < input.palette.size(); ++c) {
+            py::dict moved;
+            moved["before"] = cli::hex(input.palette[c].color);
+            moved["after"] = cli::hex(adaptation.colors[v][c]);
+            colors.append(moved);
+        }
+        entry["colors"] = colors;
+        viewers[py::str(std::string(sim::name(viewer)))] = entry;
+    }
+    py::dict result;
+    result["name"] = std::string(cli::kAdaptationName);
+    result["viewers"] = viewers;
+    return result;
+}
+
 py::dict score_dict(const cli::ScoreInput &input, const sim::Score &score, const cli::LibraryFilters &filters,
-                    const cli::Options &options) {
+                    const cli::AdaptationScore &adaptation, const cli::Options &options) {
     const sim::ScoreSettings settings = cli::score_settings(options);
     py::dict result;
     result["input"] = input.name;
@@ -176,6 +202,7 @@ py::dict score_dict(const cli::ScoreInput &input, const sim::Score &score, const
     reference["name"] = std::string(cli::kReferenceName);
     reference["viewers"] = reference_viewers;
     result["reference"] = reference;
+    result["adaptation"] = adaptation_dict(input, adaptation);
     result["viewers"] = viewers;
     return result;
 }
@@ -213,15 +240,16 @@ std::pair<py::dict, std::string> score(const std::vector<std::string> &args, con
         throw std::bad_alloc();
     }
     sim::Score scored;
+    cli::AdaptationScore adaptation;
     bool scored_well = false;
     {
         py::gil_scoped_release unlocked;
-        scored_well = cli::score_palette(*input, *filters, options, cli::Console{stdin, stdout, stderr}, scored);
+        scored_well = cli::score_palette(*input, *filters, options, cli::Console{stdin, stdout, stderr}, scored, &adaptation);
     }
     if (!scored_well) {
         throw std::bad_alloc();
     }
-    return {score_dict(*input, scored, *filters, options), warnings};
+    return {score_dict(*input, scored, *filters, adaptation, options), warnings};
 }
 
 }  // namespace

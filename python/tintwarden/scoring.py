@@ -21,8 +21,9 @@ from . import _tintwarden
 from ._colors import to_hex, to_rgb8
 
 __all__ = [
-    "Check", "CheckedPair", "FilterGain", "FilterScore", "Pair", "PairAfter", "PaletteColor", "Recommendation",
-    "ReferenceGain", "ReferenceScore", "Score", "ViewerScore", "check", "report", "score",
+    "AdaptationGain", "AdaptationScore", "Check", "CheckedPair", "ColorMove", "FilterGain", "FilterScore", "Pair",
+    "PairAfter", "PaletteColor", "Recommendation", "ReferenceGain", "ReferenceScore", "Score", "ViewerScore", "check",
+    "report", "score",
 ]
 
 
@@ -105,6 +106,32 @@ class ReferenceScore:
 
 
 @dataclass(frozen=True)
+class ColorMove:
+    """A palette colour before and after the adaptation."""
+
+    before: str
+    after: str
+
+
+@dataclass(frozen=True)
+class AdaptationGain(ReferenceGain):
+    """The adaptation made for one viewer: scored like a filter, whether it is recommended in place of any filter
+    and why, and the palette it makes."""
+
+    recommended: bool = False
+    reason: str = ""
+    colors: tuple[ColorMove, ...] = ()
+
+
+@dataclass(frozen=True)
+class AdaptationScore:
+    """The recolouring computed for these colours and each viewer, as ``tintwarden adapt`` makes it."""
+
+    name: str
+    viewers: dict[str, AdaptationGain]
+
+
+@dataclass(frozen=True)
 class Recommendation:
     """The filter recommended for a viewer, or None, and why, in words."""
 
@@ -140,6 +167,7 @@ class Score:
     distinct_pairs: int
     filters: tuple[FilterScore, ...]
     reference: ReferenceScore
+    adaptation: AdaptationScore
     viewers: dict[str, ViewerScore]
 
 
@@ -224,6 +252,10 @@ def _score_of(raw: dict[str, Any]) -> Score:
     )
     reference = ReferenceScore(raw["reference"]["name"],
                                {v: ReferenceGain(**gain) for v, gain in raw["reference"]["viewers"].items()})
+    adaptation = AdaptationScore(
+        raw["adaptation"]["name"],
+        {v: AdaptationGain(**{**gain, "colors": tuple(ColorMove(**c) for c in gain["colors"])})
+         for v, gain in raw["adaptation"]["viewers"].items()})
     viewers = {
         name: ViewerScore(Recommendation(**v["recommendation"]), v["confused_pairs"], v["weak_pairs"],
                           tuple(_pair(p) for p in v["pairs"]))
@@ -232,7 +264,8 @@ def _score_of(raw: dict[str, Any]) -> Score:
     settings = {k: raw[k] for k in ("input", "model", "severity", "anomalous_severity", "distinct", "confused", "weak",
                                     "min_share", "min_gain", "max_cost")}
     return Score(**settings, colors=tuple(PaletteColor(**c) for c in raw["colors"]),
-                 distinct_pairs=raw["distinct_pairs"], filters=filters, reference=reference, viewers=viewers)
+                 distinct_pairs=raw["distinct_pairs"], filters=filters, reference=reference, adaptation=adaptation,
+                 viewers=viewers)
 
 
 def score(

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 #include "png_fixture.h"
 #include "reference.h"
@@ -206,16 +208,20 @@ const InputFault kInputFaults[] = {
      {"--max-pixels", "160"}, "23 x 7 pixels is more than --max-pixels 160 allows"},
 };
 
-class InputFaults : public ::testing::TestWithParam<InputFault> {};
+// The commands that write an image, each with the argument before its files.
+using ImageCommand = std::array<const char *, 2>;
+constexpr std::array<ImageCommand, 2> kImageCommands = {{{"image", "saturate-red"}, {"adapt", "deutan"}}};
+
+class InputFaults : public ::testing::TestWithParam<std::tuple<InputFault, ImageCommand>> {};
 
 TEST_P(InputFaults, FailWithoutTouchingTheOutput) {
-    const InputFault &fault = GetParam();
+    const auto &[fault, command] = GetParam();
     const TempDir dir;
     const std::string input = fault.make(dir, good_png(dir));
     fixture::write_file(dir.path("out.png"), kPrecious);
     const std::vector<std::string> names_before = dir.names();
 
-    std::vector<std::string> args = {"image", "saturate-red", input, dir.path("out.png")};
+    std::vector<std::string> args = {command[0], command[1], input, dir.path("out.png")};
     args.insert(args.end(), fault.options.begin(), fault.options.end());
     const Outcome run = run_in_process(args);
     EXPECT_EQ(run.status, 1);
@@ -226,8 +232,11 @@ TEST_P(InputFaults, FailWithoutTouchingTheOutput) {
     EXPECT_EQ(dir.names(), names_before) << "a temporary file was left";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, InputFaults, ::testing::ValuesIn(kInputFaults),
-                         [](const auto &test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, InputFaults, ::testing::Combine(::testing::ValuesIn(kInputFaults),
+                                                                ::testing::ValuesIn(kImageCommands)),
+                         [](const auto &test) {
+                             return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param)[0];
+                         });
 
 // Faults that libpng reads past with a warning: the image is written as
 // libpng read it.

@@ -151,15 +151,31 @@ TEST(Report, ShowsEveryRowAsEveryViewerSeesIt) {
     image.color_type = fixture::kRgba;
     image.samples = {255, 0, 0, 255, 0, 100, 0, 255, 0, 0, 255, 128, 255, 0, 0, 255, 0, 100, 0, 255, 0, 0, 255, 128};
     ASSERT_TRUE(fixture::write_png(dir.path("chart.png"), image));
-    // A hue shift, the one filter that helps, repaints the chart: allowed.
+    // A hue shift, the one filter that helps, repaints the chart: allowed;
+    // the adaptation beats it.
     const Outcome run =
         run_in_process({"report", dir.path("chart.png"), "-o", dir.path("chart.html"), "--max-cost", "70"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "report: " + dir.path("chart.html") + "\nprotan: hue-shift-negative\ndeutan: none\ntritan: none\n");
+    EXPECT_EQ(run.out, "report: " + dir.path("chart.html") + "\nprotan: adapt\ndeutan: none\ntritan: none\n");
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"chart.html", "chart.png"}));
 
     const std::string page = fixture::read_file(dir.path("chart.html"));
+    // The adaptation first, each viewer's palette before and after.
+    const std::string scored = run_in_process({"score", dir.path("chart.png"), "--json", "--max-cost", "70"}).out;
+    const size_t adaptation = page.find("<section id=\"adaptation\">");
+    ASSERT_NE(adaptation, std::string::npos);
+    EXPECT_LT(adaptation, page.find("<section id=\"scores\">"));
+    const size_t protan = page.find("data-adaptation-for=\"protan\"", adaptation);
+    ASSERT_NE(protan, std::string::npos);
+    const std::string protan_part = page.substr(protan, page.find("</div>", protan) - protan);
+    EXPECT_NE(protan_part.find("recommended"), std::string::npos);
+    for (const std::string &code : std::array<std::string, 2>{"#ff0000", "#006400"}) {
+        EXPECT_NE(protan_part.find("<code>" + code + "</code>"), std::string::npos) << code;
+    }
+    const size_t after = scored.find("\"after\": \"", scored.find("\"adaptation\""));
+    ASSERT_NE(after, std::string::npos);
+    EXPECT_NE(protan_part.find("<code>" + scored.substr(after + 10, 7) + "</code>"), std::string::npos);
     EXPECT_EQ(grid_rows(page), kRows);
     const auto cells = grid_cells(page);
     const std::array<Rgb8, 3> colours = {Rgb8{255, 0, 0}, Rgb8{0, 100, 0}, Rgb8{0, 0, 255}};

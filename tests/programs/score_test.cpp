@@ -6,11 +6,14 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <tintwarden/sim/adapt.h>
 
 #include "json_value.h"
 #include "png_fixture.h"
@@ -170,17 +173,45 @@ void expect_table_matches_json(const std::string &table, const JsonValue &docume
     EXPECT_EQ(reference[6], costs);
     EXPECT_EQ(reference[7], merged);
     EXPECT_EQ(reference[8], worsened);
+    // The adaptation's row: its figures for each viewer, as the reference's.
+    const std::vector<std::string> adapt_row = words_of(lines[++at]);
+    ASSERT_EQ(adapt_row.size(), 8U) << lines[at];
+    const JsonValue &adaptation = document["adaptation"];
+    EXPECT_EQ(adapt_row[0], adaptation["name"].string);
+    std::array<std::string, 3> adapted_figures;
+    for (size_t v = 0; v < 3; ++v) {
+        const JsonValue &figures = adaptation["viewers"][kViewers[v]];
+        expect_gain(adapt_row[2 + v], figures["gain"]);
+        std::array<char, 32> cost{};
+        (void)snprintf(cost.data(), cost.size(), "%.2f", figures["cost"].number);
+        for (const auto &[i, text] : {std::pair<size_t, std::string>{0, cost.data()},
+                                      {1, std::to_string(static_cast<int>(figures["merged"].number))},
+                                      {2, std::to_string(static_cast<int>(figures["worsened"].number))}}) {
+            adapted_figures[i] += (v > 0 ? "/" : "") + text;
+        }
+        ASSERT_EQ(figures["colors"].items.size(), document["colors"].items.size());
+        EXPECT_EQ(figures["colors"][0]["before"].string, document["colors"][0]["color"].string);
+    }
+    EXPECT_EQ(std::vector<std::string>(adapt_row.begin() + 5, adapt_row.end()),
+              std::vector<std::string>(adapted_figures.begin(), adapted_figures.end()));
 
     ASSERT_TRUE(find_line("recommended:"));
     for (const std::string &viewer : kViewers) {
         const std::vector<std::string> words = words_of(lines[++at]);
         ASSERT_GE(words.size(), 3U) << lines[at];
         EXPECT_EQ(words[0], viewer);
+        // The adaptation when it beats every filter, else the filter.
+        const JsonValue &adapted = document["adaptation"]["viewers"][viewer];
         const JsonValue &recommendation = document["viewers"][viewer]["recommendation"];
-        EXPECT_EQ(words[1], recommendation["filter"].kind == JsonValue::Kind::null ? "none" : recommendation["filter"].string);
-        EXPECT_EQ(lines[at].substr(lines[at].find(words[2], lines[at].find(words[1]) + words[1].size()),
-                                   recommendation["reason"].string.size()),
-                  recommendation["reason"].string);
+        const std::string name = adapted["recommended"].boolean ? "adapt"
+                                 : recommendation["filter"].kind == JsonValue::Kind::null
+                                     ? "none"
+                                     : recommendation["filter"].string;
+        const std::string reason =
+            adapted["recommended"].boolean ? adapted["reason"].string : recommendation["reason"].string;
+        EXPECT_EQ(words[1], name);
+        EXPECT_EQ(lines[at].substr(lines[at].find(words[2], lines[at].find(words[1]) + words[1].size()), reason.size()),
+                  reason);
     }
     for (const std::string &viewer : kViewers) {
         ASSERT_TRUE(find_line(viewer + ": "));
@@ -299,7 +330,7 @@ TEST(Score, TheJsonDocumentHasTheDocumentedShape) {
     EXPECT_EQ(document.keys(),
               (std::vector<std::string>{"version", "input", "model", "severity", "anomalous_severity", "distinct",
                                         "confused", "weak", "min_share", "min_gain", "max_cost", "colors", "distinct_pairs", "filters",
-                                        "reference", "viewers"}));
+                                        "reference", "adaptation", "viewers"}));
     EXPECT_EQ(document["version"].number, 2);
     EXPECT_EQ(document["input"].string, kWorse);
     EXPECT_EQ(document["model"].string, "brettel");
@@ -742,6 +773,47 @@ TEST(Score, ARecommendedFilterMergesNothingWorsensNothingAndHoldsAtSeverityPoint
         }
     }
     EXPECT_GE(recommended, 3U);
+}
+
+// The adaptation beats every filter only where one passes the rules and
+// costs less at no less gain: red and green for deutan viewers, where
+// saturate-green also resolves the pair at a cost of 6.97.
+TEST(Score, TheAdaptationIsRecommendedWhenItBeatsEveryFilter) {
+    const JsonValue document = score_json({"--colors", "#ef4444,#22c55e"});
+    const JsonValue &deutan = document["adaptation"]["viewers"]["deutan"];
+    EXPECT_EQ(document["viewers"]["deutan"]["recommendation"]["filter"].string, "saturate-green");
+    EXPECT_TRUE(deutan["recommended"].boolean);
+    EXPECT_EQ(deutan["merged"].number, 0);
+    EXPECT_EQ(deutan["worsened"].number, 0);
+    EXPECT_GE(deutan["gain"].number, filter_named(document, "saturate-green")["viewers"]["deutan"]["gain"].number);
+    EXPECT_LT(deutan["cost"].number, filter_named(document, "saturate-green")["cost"].number);
+    EXPECT_FALSE(document["adaptation"]["viewers"]["protan"]["recommended"].boolean);
+    EXPECT_EQ(document["adaptation"]["viewers"]["protan"]["reason"].string, "nothing is confused or weak");
+    // A maximum cost below the adaptation's leaves it out, with the reason.
+    const JsonValue strict = score_json({"--colors", "#ef4444,#22c55e", "--max-cost", "1"});
+    EXPECT_FALSE(strict["adaptation"]["viewers"]["deutan"]["recommended"].boolean);
+    EXPECT_NE(strict["adaptation"]["viewers"]["deutan"]["reason"].string.find("more than the 1 allowed"), std::string::npos)
+        << strict["adaptation"]["viewers"]["deutan"]["reason"].string;
+}
+
+std::string hex(tintwarden::sim::Rgb8 color) {
+    std::array<char, 8> text{};
+    (void)snprintf(text.data(), text.size(), "#%02x%02x%02x", color.r, color.g, color.b);
+    return text.data();
+}
+
+// After the pairs, the palette adapted for all three viewers at once.
+TEST(Check, FixPrintsThePaletteAdaptedForEveryViewer) {
+    const std::vector<tintwarden::sim::Rgb8> before = {{0xef, 0x44, 0x44}, {0x22, 0xc5, 0x5e}};
+    const tintwarden::sim::Adaptation adaptation =
+        tintwarden::sim::adapt(before, tintwarden::sim::kViewers, tintwarden::sim::AdaptSettings{});
+    const Outcome plain = run_in_process({"check", "--colors", "#ef4444,#22c55e"});
+    const Outcome fixed = run_in_process({"check", "--colors", "#ef4444,#22c55e", "--fix"});
+    EXPECT_EQ(fixed.status, plain.status);
+    ASSERT_EQ(fixed.out.rfind(plain.out, 0), 0U) << fixed.out;
+    const std::string listed = run_in_process({"adapt", "all", "--colors", "#ef4444,#22c55e"}).out;
+    EXPECT_EQ(fixed.out.substr(plain.out.size()), "\nadapted for protan, deutan and tritan viewers at once:\n" + listed +
+                                                      hex(adaptation.colors[0]) + "," + hex(adaptation.colors[1]) + "\n");
 }
 
 TEST(Check, ListsEveryPairWhereTheTableStopsAtTwenty) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include "ciede2000.h"
 #include "oracle.h"
 #include "sharma_2005.h"
 
@@ -23,6 +24,38 @@ TEST(Difference, AgreesWithSharmaWuDalalToFourDecimals) {
         // The oracle the sRGB pairs below are checked against, too.
         EXPECT_NEAR(oracle::ciede2000({pair.lab1[0], pair.lab1[1], pair.lab1[2]}, {pair.lab2[0], pair.lab2[1], pair.lab2[2]}),
                     pair.delta_e, 0.5e-4);
+    }
+}
+
+// The inline CIEDE2000 the adaptation uses, against Little CMS's over the
+// published pairs and random ones: near and far, greys, opposite hues.
+TEST(Difference, InlineCiede2000AgreesWithLittleCms) {
+    for (const sharma_2005::Pair &pair : sharma_2005::kPairs) {
+        const Lab first{pair.lab1[0], pair.lab1[1], pair.lab1[2]};
+        const Lab second{pair.lab2[0], pair.lab2[1], pair.lab2[2]};
+        EXPECT_NEAR(ciede2000(first, second), delta_e2000(first, second), 1e-9);
+    }
+    std::mt19937 random(2000);
+    std::uniform_real_distribution<double> lightness(0.0, 100.0);
+    std::uniform_real_distribution<double> axis(-128.0, 128.0);
+    std::uniform_real_distribution<double> nudge(-3.0, 3.0);
+    for (int trial = 0; trial < 200000; ++trial) {
+        Lab x{lightness(random), axis(random), axis(random)};
+        Lab y{lightness(random), axis(random), axis(random)};
+        if (trial % 3 == 0) {
+            y = {x.L + nudge(random), x.a + nudge(random), x.b + nudge(random)};
+        } else if (trial % 3 == 1) {
+            // Nearly opposite hues, either side: the mean hue wraps.  (At
+            // exactly opposite hues the formula jumps, and rounding picks
+            // the side.)
+            const double turn = trial % 2 == 0 ? 1e-3 : -1e-3;
+            y = {y.L, -(x.a * std::cos(turn) - x.b * std::sin(turn)), -(x.a * std::sin(turn) + x.b * std::cos(turn))};
+        }
+        if (trial % 11 == 0) {
+            x.a = x.b = 0.0;
+        }
+        ASSERT_NEAR(ciede2000(x, y), delta_e2000(x, y), 1e-9) << x.L << " " << x.a << " " << x.b << " / " << y.L << " "
+                                                              << y.a << " " << y.b;
     }
 }
 

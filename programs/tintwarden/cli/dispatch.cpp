@@ -20,7 +20,8 @@ namespace {
 // PNG data would only garble a terminal.
 bool writes_image_to_a_terminal(const Options &options, const Console &console) {
     const bool writes_image =
-        options.command == Command::image || options.command == Command::simulate || options.command == Command::sample;
+        options.command == Command::image || options.command == Command::simulate || options.command == Command::sample ||
+        (options.command == Command::adapt && !options.output.empty());
     return writes_image && !options.help && !options.version && options.output_dir.empty() && is_standard_stream(options.output) &&
            isatty(fileno(console.out)) != 0;
 }
@@ -78,6 +79,7 @@ ExitStatus run_command(const Options &options, const Console &console) {
         case Command::image: return run_image(options, console);
         case Command::sample: return run_sample(options, console);
         case Command::simulate: return run_simulate(options, console);
+        case Command::adapt: return flush_text(console, run_adapt(options, console));
         case Command::score: return flush_text(console, run_score(options, console));
         case Command::check: return flush_text(console, run_check(options, console));
         case Command::report: return run_report(options, console);

@@ -58,6 +58,21 @@ std::string_view description(Command command) {
                    "other than sRGB's) is converted to sRGB first and written marked as sRGB.\n"
                    "OUT may be IN; '-' reads standard input or writes standard output.  An\n"
                    "output is written whole or not at all.\n";
+        case Command::adapt:
+            return "Usage: tintwarden adapt VIEWER IN.png OUT.png [OPTION...]\n"
+                   "       tintwarden adapt VIEWER -o DIR IN.png... [OPTION...]\n"
+                   "       tintwarden adapt VIEWER --colors LIST | --colors-file FILE [OPTION...]\n"
+                   "Recolours an image or a palette for one kind of viewer (protan, deutan,\n"
+                   "tritan) or for all three at once (all), by a colour map computed for its\n"
+                   "own colours: each image's significant colours (as 'tintwarden score' finds\n"
+                   "them) that the viewer finds confused or weak are moved apart along what the\n"
+                   "viewer still sees, and the moves spread smoothly over every colour; greys\n"
+                   "stay put.  An image is read twice, once for its colours and once to\n"
+                   "recolour it; standard input is first copied to a temporary file.  Images\n"
+                   "are kept as 'tintwarden image' keeps them: palette images through their\n"
+                   "palette, alpha, 16 bits and chunks.  With --colors or --colors-file, prints\n"
+                   "each colour as '#before -> #after  ΔE 3.2' (the CIEDE2000 moved).  With\n"
+                   "--cube FILE and a lone IN, writes only the map.\n";
         case Command::score:
             return "Usage: tintwarden score [IN.png | --colors LIST | --colors-file FILE] [OPTION...]\n"
                    "Scores every filter for protan, deutan and tritan viewers on the significant\n"
@@ -104,6 +119,8 @@ std::string_view description(Command command) {
            "  image FILTER -o DIR IN.png...  recolour PNG images into DIR\n"
            "  sample OUT.png                 write a sample image to try the filters on\n"
            "  simulate TYPE IN.png OUT.png   simulate deficient colour vision on a PNG image\n"
+           "  adapt VIEWER IN.png OUT.png    recolour an image by a map made for its colours\n"
+           "  adapt VIEWER --colors LIST     adapt a palette: each colour before and after\n"
            "  score [IN.png | --colors LIST] score the filters for each kind of viewer\n"
            "  check IN.png | --colors LIST   list confused and weak pairs; 3 if confused\n"
            "  report [IN.png] [-o PAGE]      a page of every filter as each viewer sees it\n"

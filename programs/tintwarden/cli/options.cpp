@@ -115,6 +115,7 @@ std::string apply_option(const OptionDefinition &option, std::string_view value,
         case Flag::version: options.version = true; return "";
         case Flag::json: options.json = true; return "";
         case Flag::strip: options.strip = true; return "";
+        case Flag::fix: options.fix = true; return "";
         case Flag::output_dir:
             if (value.empty()) {
                 return "--output-dir needs a folder";
@@ -215,6 +216,18 @@ std::string apply_option(const OptionDefinition &option, std::string_view value,
             }
             options.output = value;
             return "";
+        case Flag::cube:
+            if (value.empty()) {
+                return "--cube needs a file name";
+            }
+            options.cube = value;
+            return "";
+        case Flag::cube_size:
+            if (auto size = parse_count(value, 2, 129)) {
+                options.cube_size = static_cast<unsigned>(*size);
+                return "";
+            }
+            return "--cube-size takes a whole number from 2 to 129, not " + in_quotes(value);
     }
     return "";
 }
@@ -240,6 +253,19 @@ const OptionDefinition *find_short(char name, Command command) {
     return first;
 }
 
+// What is wrong with the --colors lists, or "".
+std::string check_color_lists(const Options &options) {
+    std::vector<sim::Rgb8> colors;
+    std::string error;
+    const auto bad = std::ranges::find_if(options.color_lists, [&](const std::string &list) {
+        return !add_color_words(list, colors, error);
+    });
+    if (bad != options.color_lists.end() || (!options.color_lists.empty() && !check_color_count(colors, error))) {
+        return "--colors: " + error;
+    }
+    return "";
+}
+
 // The input of score, check and report: at most one image, or colours.
 std::string take_score_input(std::span<const std::string_view> operands, Options &options) {
     const std::string name(command_name(options.command));
@@ -262,13 +288,8 @@ std::string take_score_input(std::span<const std::string_view> operands, Options
             return message.data();
         }
     }
-    std::vector<sim::Rgb8> colors;
-    std::string error;
-    const auto bad = std::ranges::find_if(options.color_lists, [&](const std::string &list) {
-        return !add_color_words(list, colors, error);
-    });
-    if (bad != options.color_lists.end() || (!options.color_lists.empty() && !check_color_count(colors, error))) {
-        return "--colors: " + error;
+    if (std::string error = check_color_lists(options); !error.empty()) {
+        return error;
     }
     options.operands.assign(operands.begin(), operands.end());
     if (options.command == Command::report && options.output.empty()) {
@@ -315,6 +336,46 @@ std::string take_files(std::span<const std::string_view> operands, std::string_v
     return "";
 }
 
+// adapt VIEWER, then IN OUT, -o DIR and inputs, IN alone with --cube, or
+// nothing with --colors or --colors-file.
+std::string take_adapt_operands(std::span<const std::string_view> operands, Options &options) {
+    if (operands.empty()) {
+        return "'adapt' needs a viewer: protan, deutan, tritan or all";
+    }
+    if (operands[0] == "all") {
+        options.viewers.assign(sim::kViewers.begin(), sim::kViewers.end());
+    } else if (const std::optional<sim::Viewer> viewer = sim::parse_viewer(operands[0])) {
+        options.viewers = {*viewer};
+    } else {
+        return "unknown viewer " + in_quotes(operands[0]) + " (protan, deutan, tritan or all)";
+    }
+    operands = operands.subspan(1);
+    const bool listed = !options.color_lists.empty() || !options.colors_file.empty();
+    if (listed) {
+        if (!options.color_lists.empty() && !options.colors_file.empty()) {
+            return "--colors and --colors-file cannot both be given";
+        }
+        if (!operands.empty() || !options.output_dir.empty()) {
+            return "'adapt' with --colors or --colors-file takes no image";
+        }
+        return check_color_lists(options);
+    }
+    if (!options.cube.empty() && options.output_dir.empty() && operands.size() == 1) {
+        options.operands = {std::string(operands[0])};
+        return "";
+    }
+    if (std::string error = take_files(operands, "VIEWER", options); !error.empty()) {
+        return error;
+    }
+    if (!options.cube.empty() && options.operands.size() > 1) {
+        return "--cube takes the map of one input, not " + std::to_string(options.operands.size());
+    }
+    if (is_standard_stream(options.cube) && is_standard_stream(options.output)) {
+        return "the image and --cube cannot both go to standard output";
+    }
+    return "";
+}
+
 // Checks the number of arguments for the command and files them away;
 // returns what is wrong, or "".
 std::string take_operands(std::span<const std::string_view> operands, Options &options) {
@@ -331,6 +392,9 @@ std::string take_operands(std::span<const std::string_view> operands, Options &o
     }
     if ((bit(options.command) & kScoreCommands) != 0) {
         return take_score_input(operands, options);
+    }
+    if (options.command == Command::adapt) {
+        return take_adapt_operands(operands, options);
     }
     if (options.command == Command::simulate) {
         if (operands.empty()) {

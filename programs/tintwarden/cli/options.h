@@ -16,7 +16,7 @@
 
 namespace tintwarden::cli {
 
-enum class Command { none, filters, color, image, sample, simulate, score, check, report };
+enum class Command { none, filters, color, image, sample, simulate, adapt, score, check, report };
 
 inline constexpr uint64_t kDefaultMaxPixels = uint64_t{1} << 28;
 // report without -o.
@@ -26,6 +26,8 @@ inline constexpr std::string_view kDefaultReportName = "tintwarden-report.html";
 inline constexpr int kDefaultLevel = 2;
 // The JPEG quality written unless --quality says.
 inline constexpr int kDefaultQuality = 90;
+// adapt's .cube grid without --cube-size.
+inline constexpr unsigned kDefaultCubeSize = 33;
 // The most files image and simulate write at once.
 inline constexpr unsigned kMaxJobs = 1024;
 
@@ -50,6 +52,8 @@ struct Options {
     // simulate: whose vision; simulate, score, check and report: by which
     // model, how strongly (0 to 1).
     sim::Viewer viewer = sim::Viewer::protan;
+    // adapt: the viewers one map serves, one or all three.
+    std::vector<sim::Viewer> viewers;
     sim::Model model = sim::Model::machado;
     double severity = 1.0;
     // score, check, report: each --colors as given (checked to hold 8-bit
@@ -69,6 +73,11 @@ struct Options {
     double max_cost = sim::ScoreSettings{}.max_cost;
     // check: the best band (confused or weak) that still fails.
     sim::Band fail_on = sim::Band::confused;
+    // check --fix: print the palette adapted for all three viewers too.
+    bool fix = false;
+    // adapt --cube: where the map goes as a .cube file, and its grid size.
+    std::string cube;
+    unsigned cube_size = kDefaultCubeSize;
     unsigned jobs = 0;  // 0: as many as the threads allow
     // The threads that work on images at once, shared by the files done
     // at once; 0: one per core.

@@ -14,6 +14,7 @@ ExitStatus run_color(const Options &options, const Console &console);
 ExitStatus run_image(const Options &options, const Console &console);
 ExitStatus run_sample(const Options &options, const Console &console);
 ExitStatus run_simulate(const Options &options, const Console &console);
+ExitStatus run_adapt(const Options &options, const Console &console);
 ExitStatus run_score(const Options &options, const Console &console);
 ExitStatus run_check(const Options &options, const Console &console);
 ExitStatus run_report(const Options &options, const Console &console);

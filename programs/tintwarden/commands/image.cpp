@@ -73,7 +73,7 @@ ExitStatus run_image(const Options &options, const Console &console) {
     }
     const tintwarden_context *shared = handle.get();
     const double strength = options.strength;
-    return run_image_pipeline(options, console, [shared, strength]() -> std::unique_ptr<PixelTransform> {
+    return run_image_pipeline(options, console, [shared, strength](const std::string &) -> std::unique_ptr<PixelTransform> {
         return std::make_unique<RecolorTransform>(shared, strength);
     });
 }

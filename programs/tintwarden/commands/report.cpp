@@ -41,7 +41,7 @@ ExitStatus run_report(const Options &options, const Console &console) {
         return ExitStatus::failure;
     }
     ReportData data;
-    if (!timings.time(Phase::score, [&] { return score_palette(*input, *filters, options, console, data.score); })) {
+    if (!timings.time(Phase::score, [&] { return score_palette(*input, *filters, options, console, data.score, &data.adaptation); })) {
         return ExitStatus::failure;
     }
     data.input = report_input(*input, options);
@@ -76,8 +76,11 @@ ExitStatus run_report(const Options &options, const Console &console) {
         (void)fprintf(console.out, "report: %s\n", terminal_safe(shown_path(options.output)).c_str());
         for (const sim::ViewerScore &viewer : data.score.viewers) {
             const std::string_view name = sim::name(viewer.viewer);
-            (void)fprintf(console.out, "%.*s: %s\n", static_cast<int>(name.size()), name.data(),
-                          viewer.recommendation.filter ? data.filter_names[*viewer.recommendation.filter].c_str() : "none");
+            const std::string recommended =
+                data.adaptation.recommended[static_cast<size_t>(viewer.viewer)] ? std::string(kAdaptationName)
+                : viewer.recommendation.filter                                  ? data.filter_names[*viewer.recommendation.filter]
+                                                                                : "none";
+            (void)fprintf(console.out, "%.*s: %s\n", static_cast<int>(name.size()), name.data(), recommended.c_str());
         }
         // The page is in place either way; the failure to say so counts.
         errno = 0;

@@ -24,7 +24,11 @@ namespace {
 // list them all.
 constexpr size_t kPairsInTable = 20;
 
-std::string recommended_name(const sim::ViewerScore &viewer, const LibraryFilters &filters) {
+std::string recommended_name(const sim::ViewerScore &viewer, const LibraryFilters &filters,
+                             const AdaptationScore &adaptation) {
+    if (adaptation.recommended[static_cast<size_t>(viewer.viewer)]) {
+        return std::string(kAdaptationName);
+    }
     return viewer.recommendation.filter ? filters.names()[*viewer.recommendation.filter] : "none";
 }
 
@@ -66,7 +70,8 @@ std::string per_viewer_text(const sim::Score &score, Value &&value) {
     return out;
 }
 
-void print_filters(FILE *out, const sim::Score &score, const LibraryFilters &filters) {
+void print_filters(FILE *out, const sim::Score &score, const LibraryFilters &filters,
+                   const AdaptationScore &adaptation) {
     (void)fputc('\n', out);
     Table table("lrrrrlll");
     table.add({"filter", "code", "protan", "deutan", "tritan", "cost", "merged", "worsened"});
@@ -88,35 +93,51 @@ void print_filters(FILE *out, const sim::Score &score, const LibraryFilters &fil
                per_viewer_text(score, [](const sim::ViewerScore &viewer) { return std::to_string(viewer.daltonization.merged); }),
                per_viewer_text(score,
                                [](const sim::ViewerScore &viewer) { return std::to_string(viewer.daltonization.worsened); })});
+    // The adaptation is made for each viewer, like the reference.
+    const auto adapted = [&adaptation](const auto &value) {
+        std::string text;
+        for (const sim::FilterScore &viewer : adaptation.scores) {
+            text += (text.empty() ? "" : "/") + value(viewer);
+        }
+        return text;
+    };
+    table.add({std::string(kAdaptationName), "-", gain_text(adaptation.scores[0].gain),
+               gain_text(adaptation.scores[1].gain), gain_text(adaptation.scores[2].gain),
+               adapted([](const sim::FilterScore &viewer) { return two_decimals(viewer.cost); }),
+               adapted([](const sim::FilterScore &viewer) { return std::to_string(viewer.merged); }),
+               adapted([](const sim::FilterScore &viewer) { return std::to_string(viewer.worsened); })});
     table.print(out, "");
-    (void)fputs("gain: of what a viewer finds confused (1) or weak (1/2), the part made clear; worsened and the "
-                "reference's cost and merged: protan/deutan/tritan\n",
+    (void)fputs("gain: of what a viewer finds confused (1) or weak (1/2), the part made clear; worsened, and adapt's "
+                "and the reference's cost and merged: protan/deutan/tritan\n",
                 out);
 }
 
-void print_recommendations(FILE *out, const sim::Score &score, const LibraryFilters &filters) {
+void print_recommendations(FILE *out, const sim::Score &score, const LibraryFilters &filters,
+                           const AdaptationScore &adaptation) {
     (void)fputs("\nrecommended:\n", out);
     Table table("lll");
     for (const sim::ViewerScore &viewer : score.viewers) {
-        std::string reason = viewer.recommendation.reason;
-        if (viewer.recommendation.filter) {
-            const sim::FilterScore &chosen = viewer.filters[*viewer.recommendation.filter];
+        const auto v = static_cast<size_t>(viewer.viewer);
+        const bool adapted = adaptation.recommended[v];
+        std::string reason = adapted ? adaptation.reason[v] : viewer.recommendation.reason;
+        if (adapted || viewer.recommendation.filter) {
+            const sim::FilterScore &chosen = adapted ? adaptation.scores[v] : viewer.filters[*viewer.recommendation.filter];
             const std::string anomalous = shortest(sim::ScoreSettings{}.anomalous_severity);
             reason += chosen.anomalous_gain ? " (" + gain_text(chosen.anomalous_gain) + " at severity " + anomalous + ")"
                                             : " (nothing confused or weak at severity " + anomalous + ")";
             reason += ", cost " + cost_text(chosen.cost);
         }
-        table.add({std::string(sim::name(viewer.viewer)), recommended_name(viewer, filters), reason});
+        table.add({std::string(sim::name(viewer.viewer)), recommended_name(viewer, filters, adaptation), reason});
     }
     table.print(out, "  ");
 }
 
 void print_table(FILE *out, const ScoreInput &input, const sim::Score &score, const LibraryFilters &filters,
-                 const Options &options) {
+                 const AdaptationScore &adaptation, const Options &options) {
     print_input(out, input, score, options);
     print_colors(out, input);
-    print_filters(out, score, filters);
-    print_recommendations(out, score, filters);
+    print_filters(out, score, filters, adaptation);
+    print_recommendations(out, score, filters, adaptation);
     (void)fputs("\nconfused and weak pairs, worst first:\n", out);
     for (const sim::ViewerScore &viewer : score.viewers) {
         print_pairs(out, viewer, filters.names(), kPairsInTable);
@@ -129,12 +150,6 @@ std::string json_number(double value, int decimals) {
 }
 
 std::string json_gain(std::optional<double> gain) { return gain ? json_number(*gain, 4) : std::string("null"); }
-
-// A setting as given, always with a point: 1.0, 0.6, 10.0.
-std::string json_setting(double value) {
-    std::string text = shortest(value);
-    return text.find_first_of(".e") == std::string::npos ? text + ".0" : text;
-}
 
 std::string json_filter_score(const sim::FilterScore &score) {
     return "{\"gain\": " + json_gain(score.gain) + ", \"anomalous_gain\": " + json_gain(score.anomalous_gain) +
@@ -164,7 +179,7 @@ std::string json_pair(const sim::WeakPair &pair, const LibraryFilters &filters) 
 }
 
 void print_json(FILE *out, const ScoreInput &input, const sim::Score &score, const LibraryFilters &filters,
-                const Options &options) {
+                const AdaptationScore &adaptation, const Options &options) {
     const sim::ScoreSettings settings = score_settings(options);
     std::string json = "{\n  \"version\": 2,\n";
     json += "  \"input\": " + json_string(input.name) + ",\n";
@@ -205,6 +220,22 @@ void print_json(FILE *out, const ScoreInput &input, const sim::Score &score, con
                                std::to_string(reference.merged) + ", ");
         json += (v == 0 ? "\n    " : ",\n    ") + json_string(sim::name(viewer.viewer)) + ": " + measures;
     }
+    json += "}},\n  \"adaptation\": {\"name\": " + json_string(kAdaptationName) + ", \"viewers\": {";
+    for (const sim::Viewer viewer : sim::kViewers) {
+        const auto v = static_cast<size_t>(viewer);
+        const sim::FilterScore &adapted = adaptation.scores[v];
+        std::string measures = json_filter_score(adapted);
+        measures.insert(1, "\"cost\": " + json_number(adapted.cost, 2) + ", \"merged\": " +
+                               std::to_string(adapted.merged) + ", ");
+        measures.pop_back();
+        measures += ", \"recommended\": " + std::string(adaptation.recommended[v] ? "true" : "false") +
+                    ", \"reason\": " + json_string(adaptation.reason[v]) + ",\n      \"colors\": [";
+        for (size_t c = 0; c < input.palette.size(); ++c) {
+            measures += std::string(c == 0 ? "" : ", ") + "{\"before\": " + json_string(hex(input.palette[c].color)) +
+                        ", \"after\": " + json_string(hex(adaptation.colors[v][c])) + "}";
+        }
+        json += (v == 0 ? "\n    " : ",\n    ") + json_string(sim::name(viewer)) + ": " + measures + "]}";
+    }
     json += "}},\n  \"viewers\": {\n";
     for (size_t v = 0; v < score.viewers.size(); ++v) {
         const sim::ViewerScore &viewer = score.viewers[v];
@@ -231,13 +262,14 @@ ExitStatus run_score(const Options &options, const Console &console) {
     std::optional<ScoreInput> input;
     std::optional<LibraryFilters> filters;
     sim::Score score;
-    if (!read_and_score(options, console, input, filters, score)) {
+    AdaptationScore adaptation;
+    if (!read_and_score(options, console, input, filters, score, &adaptation)) {
         return ExitStatus::failure;
     }
     if (options.json) {
-        print_json(console.out, *input, score, *filters, options);
+        print_json(console.out, *input, score, *filters, adaptation, options);
     } else {
-        print_table(console.out, *input, score, *filters, options);
+        print_table(console.out, *input, score, *filters, adaptation, options);
     }
     return ExitStatus::success;
 }

@@ -73,7 +73,7 @@ private:
 
 ExitStatus run_simulate(const Options &options, const Console &console) {
     const sim::Simulator simulator(options.viewer, options.model, options.severity);
-    return run_image_pipeline(options, console, [&simulator]() -> std::unique_ptr<PixelTransform> {
+    return run_image_pipeline(options, console, [&simulator](const std::string &) -> std::unique_ptr<PixelTransform> {
         return std::make_unique<SimulateTransform>(simulator);
     });
 }

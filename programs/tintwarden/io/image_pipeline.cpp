@@ -58,7 +58,7 @@ bool transform_file(const ImageJob &job, const PipelineSettings &settings, const
     }
 
     PngImage image = reader.image();
-    const std::unique_ptr<PixelTransform> transform = make_transform();
+    const std::unique_ptr<PixelTransform> transform = make_transform(job.input);
     if (!transform->begin(image)) {
         return failed(input.name(), transform->error());
     }

@@ -55,7 +55,8 @@ private:
     std::string warning_;
 };
 
-using PixelTransformMaker = std::function<std::unique_ptr<PixelTransform>()>;
+// Makes the transform of the input named (as given, "-" for standard input).
+using PixelTransformMaker = std::function<std::unique_ptr<PixelTransform>(const std::string &input)>;
 
 // Runs every input of options (operands and output, or output_dir) through
 // a transform from make_transform, by the options jobs, max_pixels, strip

@@ -27,6 +27,15 @@ void mix(uint8_t *filtered, const uint8_t *original, size_t samples, double stre
 
 }  // namespace
 
+void mix_with_original(uint8_t *result, const uint8_t *original, size_t bytes, bool sixteen_bit, double strength) {
+    // Alpha is the same in both, so mixing every sample leaves it alone.
+    if (sixteen_bit) {
+        mix<uint16_t>(result, original, bytes / 2, strength);
+    } else {
+        mix<uint8_t>(result, original, bytes, strength);
+    }
+}
+
 Handle make_handle(uint32_t filter) {
     Handle handle(tintwarden_create());
     if (handle && tintwarden_set_filter_type(handle.get(), filter) != 0) {
@@ -61,12 +70,7 @@ bool Recolorer::recolor(uint8_t *pixels, size_t width) {
         return false;
     }
     if (mixing) {
-        // Alpha is the same in both, so mixing every sample leaves it alone.
-        if (is_16_bit(layout_)) {
-            mix<uint16_t>(pixels, original_.data(), bytes / 2, strength_);
-        } else {
-            mix<uint8_t>(pixels, original_.data(), bytes, strength_);
-        }
+        mix_with_original(pixels, original_.data(), bytes, is_16_bit(layout_), strength_);
     }
     return true;
 }

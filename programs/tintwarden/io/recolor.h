@@ -39,6 +39,11 @@ private:
     std::vector<uint8_t> original_;
 };
 
+// Each sample of result (bytes of 8-bit or 16-bit samples, host byte
+// order) becomes original + strength * (result - original), rounded to the
+// nearest value (halves up).
+void mix_with_original(uint8_t *result, const uint8_t *original, size_t bytes, bool sixteen_bit, double strength);
+
 // The number of bytes of one pixel of a TINTWARDEN_PIXELS_ layout; 0 for
 // another code.
 size_t pixel_bytes(uint32_t layout);

@@ -229,6 +229,12 @@ void write_verdicts(Page &page, const ReportData &data, const Layout &layout) {
         page.raw("<li data-verdict-for=\"").raw(kColumnKeys[v + 1]).raw("\"><strong>")
             .text(kColumnTitles[v + 1])
             .raw(" viewers:</strong> recommended ");
+        if (data.adaptation.recommended[v]) {
+            const sim::FilterScore &score = data.adaptation.scores[v];
+            page.raw("<strong>").text(kAdaptationName).raw("</strong> — ").text(data.adaptation.reason[v]);
+            page.raw(" (gain ").text(gain_percent(score.gain)).raw(", cost ").text(cost_text(score.cost)).raw(")</li>\n");
+            continue;
+        }
         if (!layout.recommended[v]) {
             page.raw("<strong>none</strong> (no filters were scored)</li>\n");
             continue;
@@ -642,9 +648,34 @@ void write_chips(Page &page, const std::vector<sim::Rgb8> &colors, const std::ve
     page.raw("</ol>");
 }
 
+// The adaptation first: for each viewer, the palette before and after,
+// with its gain and cost and whether it beats every filter.
+void write_adaptation(Page &page, const ReportData &data) {
+    const std::vector<sim::Rgb8> original = palette_colors(data.palette);
+    page.raw("<section id=\"adaptation\">\n<h2>The adaptation</h2>\n<p class=\"lead\">A recolouring computed for "
+             "these colours and each viewer (<code>tintwarden adapt</code>): the colours a viewer confuses move apart "
+             "along what the viewer still sees, the others stay. Each palette before and after, as normal vision sees "
+             "it.</p>\n");
+    for (size_t v = 0; v < kViewerCount; ++v) {
+        const sim::FilterScore &score = data.adaptation.scores[v];
+        page.raw("<div class=\"palette\" data-adaptation-for=\"").raw(kColumnKeys[v + 1]).raw("\"><h3>")
+            .text(kColumnTitles[v + 1])
+            .raw(" viewers <span class=\"note\">gain ")
+            .text(gain_percent(score.gain))
+            .raw(", cost ")
+            .text(cost_text(score.cost))
+            .raw("; ")
+            .text(data.adaptation.recommended[v] ? "recommended" : "not recommended: " + data.adaptation.reason[v])
+            .raw("</span></h3>");
+        write_chips(page, original, nullptr);
+        write_chips(page, data.adaptation.colors[v], nullptr);
+        page.raw("</div>\n");
+    }
+    page.raw("</section>\n");
+}
+
 void write_palettes(Page &page, const ReportData &data, const Layout &layout) {
-    std::vector<sim::Rgb8> original(data.palette.size());
-    std::ranges::transform(data.palette, original.begin(), [](const sim::PaletteColor &entry) { return entry.color; });
+    const std::vector<sim::Rgb8> original = palette_colors(data.palette);
     page.raw("<section id=\"palettes\">\n<h2>The colours, and what each filter makes of them</h2>\n<p class=\"lead\">");
     if (data.input.is_image) {
         page.raw("The image&#39;s significant colours, each with its share of the pixels, the most first; then "
@@ -682,6 +713,7 @@ std::string render_report(const ReportData &data) {
     Page page;
     write_head(page, data);
     write_header(page, data);
+    write_adaptation(page, data);
     write_scores(page, data, layout);
     write_confused(page, data, layout);
     write_grid(page, data, layout);

@@ -16,6 +16,8 @@
 #include <tintwarden/sim/palette.h>
 #include <tintwarden/sim/score.h>
 
+#include "scoring/adaptation.h"
+
 namespace tintwarden::cli {
 
 // Normal vision, then the three simulated viewer types in sim::Viewer order.
@@ -80,6 +82,8 @@ struct ReportData {
     std::vector<std::string> filter_names;
     // The colours scored, as score.filtered has them after each filter.
     std::vector<sim::PaletteColor> palette;
+    // sim's adaptation for each viewer, scored like a filter.
+    AdaptationScore adaptation;
     // For each viewer, its first pairs (up to kMaxPairsShown of
     // score.viewers[v].pairs) as it sees them.
     std::array<std::vector<PairSeen>, 3> pairs_seen;

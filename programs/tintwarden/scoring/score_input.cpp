@@ -63,22 +63,22 @@ sim::PaletteSettings palette_settings(const Options &options) {
     return settings;
 }
 
-bool read_image(const std::string &path, const Options &options, const Console &console, bool pictures,
-                const sim::ColorDifference &difference, Timings &timings, ScoreInput &input) {
-    InputFile file(path, console.in);
+}  // namespace
+
+std::string read_image_colors(const std::string &path, FILE *standard_input, const Options &options, bool pictures,
+                              Reading reading, const sim::ColorDifference &difference, Timings &timings,
+                              ScoreInput &input, const std::function<void(const std::string &)> &warn) {
+    InputFile file(path, standard_input);
     if (!file.open("rb")) {
-        tell(console, file.name(), file.error());
-        return false;
+        return file.error();
     }
-    const std::string name = file.name();
     const OpenedReader opened = open_image_reader(file.file(), {options.max_pixels, ChunkPolicy::colours_only});
     ImageReader &reader = *opened.reader;
     if (!timings.time(Phase::decode, [&] { return reader.read_header(); })) {
-        tell(console, name, reader.error());
-        return false;
+        return reader.error();
     }
     if (!reader.dropped_chunks().empty()) {
-        tell(console, name, "warning: chunks left out: " + reader.dropped_chunks());
+        warn("chunks left out: " + reader.dropped_chunks());
     }
     PngImage image = reader.image();
     input.is_image = true;
@@ -94,11 +94,10 @@ bool read_image(const std::string &path, const Options &options, const Console &
         SrgbInput srgb = timings.time(
             Phase::convert, [&] { return srgb_input(image, palette ? sim::PixelLayout::rgb8 : expanded_layout(image)); });
         if (!srgb.error.empty()) {
-            tell(console, name, srgb.error);
-            return false;
+            return srgb.error;
         }
         if (!srgb.warning.empty()) {
-            tell(console, name, "warning: " + srgb.warning);
+            warn(srgb.warning);
         }
         converter = std::move(srgb.converter);
         if (converter && palette) {
@@ -113,7 +112,7 @@ bool read_image(const std::string &path, const Options &options, const Console &
     // them once read; expanding them counts as decoding too.
     std::chrono::steady_clock::duration taking{};
     const auto started = std::chrono::steady_clock::now();
-    const RowsRead read = read_png_rows(reader, Reading::in_turn, [&](uint8_t *row) {
+    const RowsRead read = read_png_rows(reader, reading, [&](uint8_t *row) {
         uint8_t *expanded = expander.expand(row);
         const auto expanded_at = std::chrono::steady_clock::now();
         if (converter) {
@@ -125,12 +124,13 @@ bool read_image(const std::string &path, const Options &options, const Console &
     });
     timings.add(Phase::decode, std::chrono::steady_clock::now() - started - taking);
     if (read != RowsRead::done) {
-        tell(console, name, reader.error());
-        return false;
+        return reader.error();
     }
     timings.time(Phase::palette, [&] { sink.finish(difference, palette_settings(options), input); });
-    return true;
+    return "";
 }
+
+namespace {
 
 void read_sample(const Options &options, bool pictures, const sim::ColorDifference &difference, Timings &timings,
                  ScoreInput &input) {
@@ -211,7 +211,12 @@ std::optional<ScoreInput> read_score_input(const Options &options, const Console
         return input;
     }
     input.name = options.operands[0];
-    if (!read_image(options.operands[0], options, console, pictures, *difference, timings, input)) {
+    const std::string name = input_name(input.name);
+    const std::string error = read_image_colors(
+        input.name, console.in, options, pictures, Reading::in_turn, *difference, timings, input,
+        [&](const std::string &warning) { tell(console, name, "warning: " + warning); });
+    if (!error.empty()) {
+        tell(console, name, error);
         return std::nullopt;
     }
     return input;

@@ -5,17 +5,22 @@
 
 #include <stdint.h>
 
+#include <stdio.h>
+
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <tintwarden/sim/difference.h>
 #include <tintwarden/sim/palette.h>
 
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/timings.h"
 #include "io/downscaler.h"
+#include "io/png_rows.h"
 
 namespace tintwarden::cli {
 
@@ -44,6 +49,15 @@ struct ScoreInput {
 // nothing.
 std::optional<ScoreInput> read_score_input(const Options &options, const Console &console, bool pictures,
                                            Timings &timings);
+
+// Reads the PNG image at path (standard_input for "-") into input: its
+// size, its significant colours by options' max_pixels and min_share and,
+// with pictures, its picture.  Warnings go to warn; returns why the image
+// could not be read, or "".  Rows read ahead leave the decoding time
+// untold.
+std::string read_image_colors(const std::string &path, FILE *standard_input, const Options &options, bool pictures,
+                              Reading reading, const sim::ColorDifference &difference, Timings &timings,
+                              ScoreInput &input, const std::function<void(const std::string &)> &warn);
 
 }  // namespace tintwarden::cli
 

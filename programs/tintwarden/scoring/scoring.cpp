@@ -19,18 +19,21 @@ sim::ScoreSettings score_settings(const Options &options) {
 }
 
 bool score_palette(const ScoreInput &input, const LibraryFilters &filters, const Options &options,
-                 const Console &console, sim::Score &score) {
+                   const Console &console, sim::Score &score, AdaptationScore *adaptation) {
     const std::optional<sim::ColorDifference> difference = sim::ColorDifference::create();
     if (!difference) {
         (void)fprintf(console.err, "tintwarden: out of memory\n");
         return false;
     }
     score = sim::score_filters(*difference, input.palette, filters.filters(), score_settings(options));
+    if (adaptation != nullptr) {
+        *adaptation = score_adaptation(*difference, input.palette, score, options);
+    }
     return true;
 }
 
 bool read_and_score(const Options &options, const Console &console, std::optional<ScoreInput> &input,
-                    std::optional<LibraryFilters> &filters, sim::Score &score) {
+                    std::optional<LibraryFilters> &filters, sim::Score &score, AdaptationScore *adaptation) {
     Timings timings;
     input = read_score_input(options, console, false, timings);
     if (!input) {
@@ -41,7 +44,7 @@ bool read_and_score(const Options &options, const Console &console, std::optiona
         (void)fprintf(console.err, "tintwarden: out of memory\n");
         return false;
     }
-    if (!timings.time(Phase::score, [&] { return score_palette(*input, *filters, options, console, score); })) {
+    if (!timings.time(Phase::score, [&] { return score_palette(*input, *filters, options, console, score, adaptation); })) {
         return false;
     }
     timings.print(console.err);

@@ -9,6 +9,7 @@
 
 #include "cli/console.h"
 #include "cli/options.h"
+#include "scoring/adaptation.h"
 #include "scoring/library_filters.h"
 #include "scoring/score_input.h"
 
@@ -16,15 +17,15 @@ namespace tintwarden::cli {
 
 sim::ScoreSettings score_settings(const Options &options);
 
-// Scores filters on input's palette; false, with a message on console.err,
-// only when memory ran out.
+// Scores filters and, unless adaptation is null, the adaptation on input's
+// palette; false, with a message on console.err, only when memory ran out.
 bool score_palette(const ScoreInput &input, const LibraryFilters &filters, const Options &options,
-                 const Console &console, sim::Score &score);
+                   const Console &console, sim::Score &score, AdaptationScore *adaptation);
 
 // Reads the input and scores it, for score and check; false when a
 // message has been printed.
 bool read_and_score(const Options &options, const Console &console, std::optional<ScoreInput> &input,
-                    std::optional<LibraryFilters> &filters, sim::Score &score);
+                    std::optional<LibraryFilters> &filters, sim::Score &score, AdaptationScore *adaptation);
 
 }  // namespace tintwarden::cli
 

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "text/format.h"
 #include "text/utf8.h"
 
 namespace tintwarden::cli {
@@ -37,6 +38,11 @@ std::string json_string(std::string_view text) {
         }
     }
     return quoted + "\"";
+}
+
+std::string json_setting(double value) {
+    std::string text = shortest(value);
+    return text.find_first_of(".e") == std::string::npos ? text + ".0" : text;
 }
 
 }  // namespace tintwarden::cli

@@ -11,6 +11,9 @@ namespace tintwarden::cli {
 // bytes that are not UTF-8 (a file name may hold any) as U+FFFD.
 std::string json_string(std::string_view text);
 
+// A setting as given, always with a point: 1.0, 0.6, 10.0.
+std::string json_setting(double value);
+
 }  // namespace tintwarden::cli
 
 #endif  // TINTWARDEN_TEXT_JSON_H

@@ -1,0 +1,351 @@
+// tintwarden adapt: an image or a palette recoloured for one viewer or all
+// three by sim's adaptation, a colour map computed for its own colours.  An
+// image is read twice: once for its significant colours, once to apply the
+// map row by row.  Colours the chunks say are not sRGB are converted to
+// sRGB first, and the output then says sRGB.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <tintwarden/sim/adapt.h>
+#include <tintwarden/sim/difference.h>
+
+#include "commands/commands.h"
+#include "io/image_pipeline.h"
+#include "io/input_file.h"
+#include "io/output_file.h"
+#include "io/png_pixels.h"
+#include "io/recolor.h"
+#include "io/srgb_input.h"
+#include "io/standard_stream.h"
+#include "scoring/adaptation.h"
+#include "scoring/score_input.h"
+#include "text/format.h"
+#include "text/json.h"
+#include "text/terminal_text.h"
+
+namespace tintwarden::cli {
+
+namespace {
+
+// The adaptation of the image at path for its significant colours; "" or
+// why the image could not be read.  Its warnings are left to the pass that
+// writes the image.
+std::string adapt_image(const std::string &path, FILE *standard_input, const Options &options,
+                        std::optional<sim::Adaptation> &adaptation) {
+    const std::optional<sim::ColorDifference> difference = sim::ColorDifference::create();
+    if (!difference) {
+        return "out of memory";
+    }
+    Timings timings;
+    ScoreInput input;
+    // A thread reads the rows ahead while the colours are counted.
+    std::string error = read_image_colors(path, standard_input, options, false, Reading::ahead, *difference, timings,
+                                          input, [](const std::string &) {});
+    if (!error.empty()) {
+        return error;
+    }
+    adaptation = sim::adapt(palette_colors(input.palette), options.viewers, adapt_settings(options));
+    return "";
+}
+
+// Maps pixels of one layout and mixes them with the original at a
+// strength below 1.
+class MixedMap {
+public:
+    MixedMap(const sim::ColorMap &map, sim::PixelLayout layout, double strength)
+        : map_(map), layout_(layout), strength_(strength) {}
+
+    void apply(uint8_t *pixels, size_t width) {
+        const size_t bytes = width * sim::pixel_bytes(layout_);
+        const bool mixing = strength_ < 1.0;
+        if (mixing) {
+            original_.assign(pixels, pixels + bytes);
+        }
+        map_.apply_row(pixels, width, layout_);
+        if (mixing) {
+            mix_with_original(pixels, original_.data(), bytes, sim::is_16_bit(layout_), strength_);
+        }
+    }
+
+private:
+    const sim::ColorMap &map_;
+    sim::PixelLayout layout_;
+    double strength_;
+    std::vector<uint8_t> original_;
+};
+
+class AdaptTransform final : public PixelTransform {
+public:
+    // standard_input: a second reading of standard input for the first
+    // pass; kept, when asked, is given the map.
+    AdaptTransform(const Options &options, std::string path, FILE *standard_input,
+                   std::optional<sim::ColorMap> *kept)
+        : options_(options), path_(std::move(path)), standard_input_(standard_input), kept_(kept) {}
+
+    bool begin(PngImage &image) override {
+        const bool palette = image.color_type == PngColorType::palette;
+        const std::optional<sim::PixelLayout> layout = palette ? sim::PixelLayout::rgb8 : delivered_rgb_layout(image);
+        if (!layout && kept_ == nullptr) {
+            // Grey: the map keeps greys, so the image and its chunks stay
+            // as they are.
+            return true;
+        }
+        if (const std::string error = adapt_image(path_, standard_input_, options_, adaptation_); !error.empty()) {
+            return fail(error);
+        }
+        if (kept_ != nullptr) {
+            kept_->emplace(adaptation_->map);
+        }
+        if (!layout) {
+            return true;
+        }
+        SrgbInput input = srgb_input(image, *layout);
+        if (!input.error.empty()) {
+            return fail(std::move(input.error));
+        }
+        warn(std::move(input.warning));
+        if (input.converter) {
+            convert_to_srgb(image, *input.converter);
+        }
+        MixedMap &map = map_.emplace(adaptation_->map, *layout, options_.strength);
+        if (palette) {
+            map.apply(image.palette.data(), image.palette.size() / 3);
+            map_.reset();
+            return true;
+        }
+        change_background(image, [&map](uint8_t *pixel) {
+            map.apply(pixel, 1);
+            return true;
+        });
+        width_ = image.width;
+        converter_ = std::move(input.converter);
+        return true;
+    }
+
+    bool transform_row(uint8_t *row) override {
+        if (map_) {
+            if (converter_) {
+                converter_->convert_row(row, width_);
+            }
+            map_->apply(row, width_);
+        }
+        return true;
+    }
+
+private:
+    const Options &options_;
+    std::string path_;
+    FILE *standard_input_;
+    std::optional<sim::ColorMap> *kept_;
+    std::optional<sim::Adaptation> adaptation_;
+    // For RGB and RGBA rows only.
+    std::optional<MixedMap> map_;
+    uint32_t width_ = 0;
+    std::optional<sim::SrgbConverter> converter_;
+};
+
+// Standard input copied to a file without a name, open twice so that each
+// reading has a position of its own; memory stays bounded however large
+// the image.
+class BufferedInput {
+public:
+    BufferedInput() = default;
+    ~BufferedInput() {
+        for (FILE *file : {first_, second_}) {
+            if (file != nullptr) {
+                (void)fclose(file);
+            }
+        }
+    }
+    BufferedInput(const BufferedInput &) = delete;
+    BufferedInput &operator=(const BufferedInput &) = delete;
+
+    // "" or why not.
+    std::string copy(FILE *input) {
+        const char *folder = getenv("TMPDIR");
+        std::string path = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                           "/tintwarden-input-XXXXXX";
+        const int descriptor = mkstemp(path.data());
+        if (descriptor < 0) {
+            return std::string("cannot buffer standard input: ") + strerror(errno);
+        }
+        const int again = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        (void)unlink(path.c_str());
+        first_ = fdopen(descriptor, "w+b");
+        second_ = again >= 0 ? fdopen(again, "rb") : nullptr;
+        if (first_ == nullptr || second_ == nullptr) {
+            if (first_ == nullptr) {
+                (void)close(descriptor);
+            }
+            if (second_ == nullptr && again >= 0) {
+                (void)close(again);
+            }
+            return std::string("cannot buffer standard input: ") + strerror(errno);
+        }
+        std::vector<char> block(size_t{1} << 16);
+        size_t got = 0;
+        while ((got = fread(block.data(), 1, block.size(), input)) > 0) {
+            if (fwrite(block.data(), 1, got, first_) != got) {
+                return std::string("cannot buffer standard input: ") + strerror(errno);
+            }
+        }
+        if (ferror(input) != 0) {
+            return strerror(errno);
+        }
+        if (fflush(first_) != 0 || fseek(first_, 0, SEEK_SET) != 0) {
+            return std::string("cannot buffer standard input: ") + strerror(errno);
+        }
+        return "";
+    }
+
+    FILE *first() const { return first_; }
+    FILE *second() const { return second_; }
+
+private:
+    FILE *first_ = nullptr;
+    FILE *second_ = nullptr;
+};
+
+// The .cube output, opened before any input is read so that a place it
+// cannot go fails first, and written whole once the map is known.
+class CubeFile {
+public:
+    CubeFile(const Options &options, const Console &console)
+        : output_(options.cube, console.out), err_(console.err), wanted_(!options.cube.empty()) {}
+
+    // False, with the failure told, when it cannot be written.
+    bool open() {
+        if (wanted_ && !output_.open()) {
+            print_failure(err_, output_.name(), output_.error());
+            return false;
+        }
+        return true;
+    }
+
+    bool write(const sim::ColorMap &map) {
+        if (!wanted_) {
+            return true;
+        }
+        const std::string text = map.cube("tintwarden adapt");
+        if (fwrite(text.data(), 1, text.size(), output_.file()) != text.size()) {
+            print_failure(err_, output_.name(), write_failure(errno));
+            return false;
+        }
+        if (!output_.commit()) {
+            print_failure(err_, output_.name(), output_.error());
+            return false;
+        }
+        return true;
+    }
+
+private:
+    OutputFile output_;
+    FILE *err_;
+    bool wanted_;
+};
+
+std::string viewers_name(const Options &options) {
+    return options.viewers.size() == 1 ? std::string(sim::name(options.viewers[0])) : "all";
+}
+
+ExitStatus adapt_colors(const Options &options, const Console &console) {
+    Timings timings;
+    const std::optional<ScoreInput> input = read_score_input(options, console, false, timings);
+    if (!input) {
+        return ExitStatus::failure;
+    }
+    const std::optional<sim::ColorDifference> difference = sim::ColorDifference::create();
+    if (!difference) {
+        (void)fprintf(console.err, "tintwarden: out of memory\n");
+        return ExitStatus::failure;
+    }
+    CubeFile cube(options, console);
+    if (!cube.open()) {
+        return ExitStatus::failure;
+    }
+    const std::vector<sim::Rgb8> before = palette_colors(input->palette);
+    const sim::Adaptation adaptation = sim::adapt(before, options.viewers, adapt_settings(options));
+    if (!cube.write(adaptation.map)) {
+        return ExitStatus::failure;
+    }
+    std::vector<sim::Rgb8> after = adaptation.colors;
+    if (options.strength < 1.0) {
+        for (size_t c = 0; c < after.size(); ++c) {
+            std::array<uint8_t, 3> mixed = {after[c].r, after[c].g, after[c].b};
+            const std::array<uint8_t, 3> original = {before[c].r, before[c].g, before[c].b};
+            mix_with_original(mixed.data(), original.data(), mixed.size(), false, options.strength);
+            after[c] = sim::Rgb8{mixed[0], mixed[1], mixed[2]};
+        }
+    }
+    std::string text;
+    if (options.json) {
+        text = "{\"viewer\": " + json_string(viewers_name(options)) + ", \"model\": " +
+               json_string(sim::name(options.model)) + ", \"severity\": " + json_setting(options.severity) +
+               ", \"colors\": [";
+        for (size_t c = 0; c < before.size(); ++c) {
+            text += std::string(c == 0 ? "\n" : ",\n") + "  {\"before\": " + json_string(hex(before[c])) +
+                    ", \"after\": " + json_string(hex(after[c])) + ", \"delta_e\": " +
+                    fixed(difference->delta_e(before[c], after[c]), 2) + "}";
+        }
+        text += "\n]}\n";
+    } else {
+        text = palette_moves(before, after, *difference);
+    }
+    (void)fwrite(text.data(), 1, text.size(), console.out);
+    return ExitStatus::success;
+}
+
+}  // namespace
+
+ExitStatus run_adapt(const Options &options, const Console &console) {
+    if (!options.color_lists.empty() || !options.colors_file.empty()) {
+        return adapt_colors(options, console);
+    }
+    BufferedInput buffered;
+    Console reading = console;
+    FILE *first_pass_input = console.in;
+    if (options.operands.size() == 1 && is_standard_stream(options.operands[0])) {
+        if (const std::string error = buffered.copy(console.in); !error.empty()) {
+            print_failure(console.err, input_name("-"), error);
+            return ExitStatus::failure;
+        }
+        reading.in = buffered.first();
+        first_pass_input = buffered.second();
+    }
+    CubeFile cube(options, console);
+    if (!cube.open()) {
+        return ExitStatus::failure;
+    }
+    std::optional<sim::ColorMap> map;
+    if (options.output.empty() && options.output_dir.empty()) {
+        // --cube with a lone input: only the map.
+        std::optional<sim::Adaptation> adaptation;
+        if (const std::string error = adapt_image(options.operands[0], first_pass_input, options, adaptation);
+            !error.empty()) {
+            print_failure(console.err, input_name(options.operands[0]), error);
+            return ExitStatus::failure;
+        }
+        return cube.write(adaptation->map) ? ExitStatus::success : ExitStatus::failure;
+    }
+    std::optional<sim::ColorMap> *kept = options.cube.empty() ? nullptr : &map;
+    const ExitStatus status = run_image_pipeline(
+        options, reading, [&options, first_pass_input, kept](const std::string &path) -> std::unique_ptr<PixelTransform> {
+            return std::make_unique<AdaptTransform>(options, path, first_pass_input, kept);
+        });
+    if (status != ExitStatus::success || !map) {
+        return status;
+    }
+    return cube.write(*map) ? ExitStatus::success : ExitStatus::failure;
+}
+
+}  // namespace tintwarden::cli

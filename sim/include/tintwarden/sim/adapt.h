@@ -1,0 +1,130 @@
+// An adaptation: a recolouring computed for one palette and one or more
+// viewers, as one smooth colour map that can be applied to every pixel.
+//
+// Method.  Fixed filters apply one rule to every palette; the published
+// recolourers for dichromats instead move a few key colours and carry the
+// moves to the rest of colour space: Kuhn, Oliveira & Fernandes (2008) place
+// quantised key colours by a mass-spring optimisation that keeps each
+// colour near its original and interpolate the moves to every pixel; Lau,
+// Heidrich & Mantiuk (2011) optimise cluster centres for contrast against
+// naturalness; Huang et al. (2009) rotate the hues of Gaussian-mixture
+// clusters and blend by membership; Machado & Oliveira (2010) push colour
+// differences onto the directions a dichromat still sees.  This map follows
+// the key-colour route in three steps:
+//
+// 1. Key colours.  Each pair distinct in normal vision that some viewer sees
+//    as confused or weak is first separated on its own, in passes over the
+//    pairs until none moves: one colour, the other or both (in opposite
+//    directions) go along lightness and the axis the viewers still see
+//    (blue-yellow for protans and deutans, red-green for tritans), each as
+//    little as takes the pair to the target, and the cheapest allowed move
+//    is kept.  Then projected coordinate descent (one colour at a time, in
+//    palette order) on
+//    sum over such pairs and each simulation of max(0, target - dE00)^2
+//    plus a small spring, lambda |moved|^2, to the original position.  The
+//    simulations are every viewer asked for at the severity asked and at
+//    also_severity, so that anomalous trichromats are served as well.  The
+//    gradient points along what the viewer still sees (lightness and the
+//    axis across the confusion lines), so moves go there of themselves.  A
+//    step is kept only when it lowers the energy and breaks no rule: no pair
+//    distinct in normal vision comes closer than distinct, no pair clear for
+//    a simulation becomes weak, the key colours' lightness order holds, the
+//    colour stays in sRGB.  Near-greys (chroma below kFixedChroma) never
+//    move; colours in no confused or weak pair start where they are and
+//    feel no pull.
+// 2. A smooth field.  The moves are interpolated over colour space in a
+//    log-compressed CIELAB (DIN99-like chroma, ln(1 + 0.045 C) / 0.045), in
+//    which Euclidean distance follows CIEDE2000 closely, as a normalised sum
+//    of compactly supported bumps whose radius grows with the move; keys
+//    that do not move are heavy zero anchors, and the field fades to zero
+//    towards the greys.  The key moves are refined until the table hits the
+//    optimised colours, and shrunk wherever the table stretches colour
+//    differences by more than kMaxStretch, so that colours within CIEDE2000
+//    1 stay within 3.  Last, the key colours are taken through the table and
+//    rounded to bytes, and the moves of a pair that was clear and is no
+//    longer are shrunk until it is.
+// 3. A table.  The field is sampled on an N^3 grid over sRGB (N = 33 by
+//    default) and applied with tetrahedral interpolation, which keeps the
+//    grey axis exact and is what 3D LUT consumers do, so the same table
+//    written as a .cube file gives the same result elsewhere.
+#ifndef TINTWARDEN_SIM_ADAPT_H
+#define TINTWARDEN_SIM_ADAPT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "color.h"
+#include "simulation.h"
+
+namespace tintwarden::sim {
+
+// Key colours of a CIELAB chroma below this never move; colours of chroma
+// up to kNearGreyChroma map exactly to themselves.
+inline constexpr double kFixedChroma = 8.0;
+inline constexpr double kNearGreyChroma = 3.0;
+// The most the table may stretch a CIEDE2000 difference between
+// neighbouring grid colours.
+inline constexpr double kMaxStretch = 2.8;
+
+struct AdaptSettings {
+    Model model = Model::machado;
+    double severity = 1.0;
+    // The pairs are also separated for viewers at this severity.
+    double also_severity = 0.6;
+    // The bands: a pair distinct in normal vision (CIEDE2000 at least
+    // distinct) is weak for a viewer below weak.
+    double distinct = 10.0;
+    double weak = 10.0;
+    // Grid points along each axis of the table, 2 to 129 (clamped).
+    size_t table_size = 33;
+};
+
+// A colour map held as an N^3 table of sRGB colours (0 to 1) over the sRGB
+// cube, applied with tetrahedral interpolation.  It never changes after
+// construction, so any number of threads may use one at once.
+class ColorMap {
+public:
+    // The identity on a grid of size points along each axis (2 to 129).
+    explicit ColorMap(size_t size);
+
+    size_t size() const { return size_; }
+    // size^3 entries of r, g, b, red varying fastest, then green, then blue.
+    std::span<const float> table() const { return table_; }
+    std::span<float> table() { return table_; }
+
+    Rgb8 apply(Rgb8 color) const;
+    // Maps width pixels in place; 16-bit samples are interpolated at 16
+    // bits.  Alpha keeps its value bit for bit.
+    void apply_row(uint8_t *row, size_t width, PixelLayout layout) const;
+
+    // The table as an Adobe Cube 1.0 3D LUT: the title (if not empty, with
+    // no double quote or line break in it), LUT_3D_SIZE, the 0 to 1 domain,
+    // then one "R G B" line for each entry, red fastest, six decimals.
+    std::string cube(std::string_view title) const;
+
+private:
+    size_t size_;
+    std::vector<float> table_;
+};
+
+struct Adaptation {
+    ColorMap map;
+    // Each palette colour through the map, in the order given.
+    std::vector<Rgb8> colors;
+};
+
+// The adaptation of palette (any number of colours; repeats are one key
+// colour) for the viewers given (one, or all three for one map that serves
+// each).  Deterministic: the same arguments give the same table, bit for
+// bit.  A palette in which no viewer finds a distinct pair confused or weak
+// gets the identity.  About 0.35 s for 64 colours and one viewer.
+Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers, const AdaptSettings &settings);
+
+}  // namespace tintwarden::sim
+
+#endif  // TINTWARDEN_SIM_ADAPT_H

@@ -1,0 +1,969 @@
+#include <tintwarden/sim/adapt.h>
+#include <tintwarden/sim/conversion.h>
+#include <tintwarden/sim/difference.h>
+#include <tintwarden/sim/srgb.h>
+
+#include "ciede2000.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace tintwarden::sim {
+
+namespace {
+
+// Optimisation.  Pairs are pushed to weak + kTargetMargin, a little above
+// the band edge so that the table's interpolation does not drop them back.
+constexpr double kTargetMargin = 1.5;
+// A clear pair stays clear by this much (or as much as it was), so that
+// rounding to bytes cannot make it weak.
+constexpr double kKeptMargin = 0.5;
+// The spring to the original colour, against the squared shortfall.
+constexpr double kSpring = 0.01;
+// Step lengths in the compressed space (about CIEDE2000 units).
+constexpr double kFirstStep = 2.0;
+constexpr double kLongestStep = 4.0;
+constexpr double kShortestStep = 0.02;
+constexpr double kGradientStep = 0.05;
+constexpr int kMaxSweeps = 200;
+// Pair moves: passes over the pairs, the first step and its growth along a
+// direction, and the least gain in the simulated difference worth a move
+// that does not reach the target.
+constexpr int kPairPasses = 4;
+constexpr double kPairFirstStep = 0.5;
+constexpr double kPairStepGrowth = 1.5;
+constexpr double kLeastGain = 0.25;
+// No key colour moves further than this (compressed units).
+constexpr double kMaxMove = 30.0;
+// Two key colours' moves differ by at most this times their distance.
+constexpr double kKeyStretch = 0.8;
+// Lightness order: a key lighter than another by d stays lighter by
+// min(d, kLightnessMargin) / 2.
+constexpr double kLightnessMargin = 2.0;
+
+// The field.  A moving key's bump reaches kSpread times its move, between
+// kMinRadius and kMaxRadius; keys that stay are anchors of kAnchorWeight
+// over kAnchorRadius.  The field fades from full at kFullChroma to nothing
+// at kFixedChroma.
+constexpr double kSpread = 3.0;
+constexpr double kMinRadius = 8.0;
+constexpr double kMaxRadius = 40.0;
+constexpr double kAnchorWeight = 4.0;
+constexpr double kAnchorRadius = 6.0;
+constexpr double kFullChroma = 16.0;
+constexpr int kRefinements = 12;
+constexpr int kTableRefinements = 2;
+constexpr int kShrinks = 6;
+// The colours of a pair clear at first that the table leaves below weak +
+// kRepairMargin have their moves shrunk by kRepairShrink, up to kRepairs
+// times.
+constexpr int kRepairs = 8;
+constexpr double kRepairMargin = 0.05;
+constexpr double kRepairShrink = 0.8;
+
+// The log compression of CIELAB chroma.
+constexpr double kCompression = 0.045;
+
+struct Vec {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+    friend Vec operator+(Vec p, Vec q) { return {p.x + q.x, p.y + q.y, p.z + q.z}; }
+    friend Vec operator-(Vec p, Vec q) { return {p.x - q.x, p.y - q.y, p.z - q.z}; }
+    friend Vec operator*(double s, Vec p) { return {s * p.x, s * p.y, s * p.z}; }
+};
+
+double norm_squared(Vec p) { return p.x * p.x + p.y * p.y + p.z * p.z; }
+double norm(Vec p) { return std::sqrt(norm_squared(p)); }
+
+// Linear sRGB to D65 XYZ, made from the sRGB primaries and the D65 white
+// as ColorDifference's CIELAB is, and its inverse.
+struct Primaries {
+    Matrix to_xyz;
+    Matrix from_xyz;
+    Vec white;
+};
+
+Matrix inverse(const Matrix &m) {
+    const double c0 = m[4] * m[8] - m[5] * m[7];
+    const double c1 = m[5] * m[6] - m[3] * m[8];
+    const double c2 = m[3] * m[7] - m[4] * m[6];
+    const double det = m[0] * c0 + m[1] * c1 + m[2] * c2;
+    return {c0 / det,
+            (m[2] * m[7] - m[1] * m[8]) / det,
+            (m[1] * m[5] - m[2] * m[4]) / det,
+            c1 / det,
+            (m[0] * m[8] - m[2] * m[6]) / det,
+            (m[2] * m[3] - m[0] * m[5]) / det,
+            c2 / det,
+            (m[1] * m[6] - m[0] * m[7]) / det,
+            (m[0] * m[4] - m[1] * m[3]) / det};
+}
+
+const Primaries &primaries() {
+    static const Primaries made = [] {
+        const Chromaticities &c = kSrgbChromaticities;
+        auto xyz = [](double x, double y) { return Vec{x / y, 1.0, (1.0 - x - y) / y}; };
+        const Vec r = xyz(c.red_x, c.red_y);
+        const Vec g = xyz(c.green_x, c.green_y);
+        const Vec b = xyz(c.blue_x, c.blue_y);
+        const Vec w = xyz(c.white_x, c.white_y);
+        const Matrix columns{r.x, g.x, b.x, r.y, g.y, b.y, r.z, g.z, b.z};
+        const Matrix inv = inverse(columns);
+        const LinearRgb scale = sim::apply(inv, LinearRgb{w.x, w.y, w.z});
+        const Matrix to_xyz{r.x * scale.r, g.x * scale.g, b.x * scale.b, r.y * scale.r, g.y * scale.g,
+                            b.y * scale.b, r.z * scale.r, g.z * scale.g, b.z * scale.b};
+        return Primaries{to_xyz, inverse(to_xyz), w};
+    }();
+    return made;
+}
+
+constexpr double kLabEpsilon = 216.0 / 24389.0;
+constexpr double kLabKappa = 24389.0 / 27.0;
+
+double lab_f(double t) { return t > kLabEpsilon ? std::cbrt(t) : (kLabKappa * t + 16.0) / 116.0; }
+double lab_f_inverse(double f) { return f * f * f > kLabEpsilon ? f * f * f : (116.0 * f - 16.0) / kLabKappa; }
+
+Lab lab_of(const LinearRgb &c) {
+    const Primaries &p = primaries();
+    const LinearRgb xyz = sim::apply(p.to_xyz, c);
+    const double fx = lab_f(xyz.r / p.white.x);
+    const double fy = lab_f(xyz.g / p.white.y);
+    const double fz = lab_f(xyz.b / p.white.z);
+    return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+}
+
+LinearRgb linear_of(const Lab &lab) {
+    const Primaries &p = primaries();
+    const double fy = (lab.L + 16.0) / 116.0;
+    const LinearRgb xyz{p.white.x * lab_f_inverse(fy + lab.a / 500.0), p.white.y * lab_f_inverse(fy),
+                        p.white.z * lab_f_inverse(fy - lab.b / 200.0)};
+    return sim::apply(p.from_xyz, xyz);
+}
+
+LinearRgb clipped(LinearRgb c) { return {std::clamp(c.r, 0.0, 1.0), std::clamp(c.g, 0.0, 1.0), std::clamp(c.b, 0.0, 1.0)}; }
+
+double chroma(const Lab &lab) { return std::hypot(lab.a, lab.b); }
+
+// CIELAB with its chroma compressed: distances here follow CIEDE2000.
+Vec compressed(const Lab &lab) {
+    const double c = chroma(lab);
+    if (c == 0.0) {
+        return {lab.L, 0.0, 0.0};
+    }
+    const double s = std::log1p(kCompression * c) / (kCompression * c);
+    return {lab.L, s * lab.a, s * lab.b};
+}
+
+Lab expanded(Vec u) {
+    const double c = std::hypot(u.y, u.z);
+    if (c == 0.0) {
+        return {u.x, 0.0, 0.0};
+    }
+    const double s = std::expm1(kCompression * c) / (kCompression * c);
+    return {u.x, s * u.y, s * u.z};
+}
+
+double smoothstep(double low, double high, double x) {
+    const double t = std::clamp((x - low) / (high - low), 0.0, 1.0);
+    return t * t * (3.0 - 2.0 * t);
+}
+
+// How much of the field applies at a colour: none for near-greys.
+double field_share(const Lab &lab) { return smoothstep(kFixedChroma, kFullChroma, chroma(lab)); }
+
+// ---- Step 1: the key colours -------------------------------------------
+
+// Three viewers at two severities.
+constexpr size_t kMaxSimulations = 6;
+
+// A key colour at one position: where it is, and how it looks in normal
+// vision and to each simulation.
+struct Placed {
+    Vec at;
+    Lab normal;
+    std::array<Lab, kMaxSimulations> seen;
+    // seen, compressed: far apart there is far apart in CIEDE2000.
+    std::array<Vec, kMaxSimulations> seen_at;
+};
+
+// Whether two colours are surely at least bound apart in CIEDE2000 without
+// computing it: their compressed distance is over twice the bound.
+bool surely_apart(Vec x, Vec y, double bound) { return norm_squared(x - y) > 4.0 * bound * bound; }
+
+// The directions the viewers still see: lightness with blue-yellow (b) for
+// protans and deutans, lightness with red-green (a) for tritans, each axis
+// and the diagonals between them; with both kinds of viewer, the
+// diagonals of a and b too.
+std::vector<Vec> pair_directions(std::span<const Simulator> simulations) {
+    bool sees_b = false;
+    bool sees_a = false;
+    for (const Simulator &sim : simulations) {
+        (sim.viewer() == Viewer::tritan ? sees_a : sees_b) = true;
+    }
+    const double h = std::sqrt(0.5);
+    std::vector<Vec> out{{1, 0, 0}, {-1, 0, 0}};
+    const auto plane = [&](Vec axis) {
+        out.insert(out.end(), {axis, -1.0 * axis, Vec{h, 0, 0} + h * axis, Vec{h, 0, 0} - h * axis,
+                               Vec{-h, 0, 0} + h * axis, Vec{-h, 0, 0} - h * axis});
+    };
+    if (sees_b) {
+        plane({0, 0, 1});
+    }
+    if (sees_a) {
+        plane({0, 1, 0});
+    }
+    if (sees_a && sees_b) {
+        out.insert(out.end(), {Vec{0, h, h}, Vec{0, h, -h}, Vec{0, -h, h}, Vec{0, -h, -h}});
+    }
+    return out;
+}
+
+class KeyOptimiser {
+public:
+    KeyOptimiser(std::span<const Lab> keys, std::span<const Simulator> simulations, const AdaptSettings &settings)
+        : n_(keys.size()), sims_(simulations), settings_(settings), target_(settings.weak + kTargetMargin) {
+        for (const Lab &lab : keys) {
+            origin_.push_back(place(compressed(lab)));
+            share_.push_back(field_share(lab));
+        }
+        current_ = origin_;
+        directions_ = pair_directions(sims_);
+        const size_t s_count = sims_.size();
+        distinct_.assign(n_ * n_, 0);
+        clear_.assign(n_ * n_ * s_count, 0);
+        kept_.assign(n_ * n_ * s_count, 0.0);
+        active_.assign(n_ * n_, 0);
+        for (size_t i = 0; i < n_; ++i) {
+            for (size_t j = i + 1; j < n_; ++j) {
+                if (ciede2000(origin_[i].normal, origin_[j].normal) < settings_.distinct) {
+                    continue;
+                }
+                set(distinct_, i, j, 1);
+                bool needs_change = false;
+                for (size_t s = 0; s < s_count; ++s) {
+                    const double seen = ciede2000(origin_[i].seen[s], origin_[j].seen[s]);
+                    const bool clear = seen >= settings_.weak;
+                    clear_[(i * n_ + j) * s_count + s] = clear;
+                    clear_[(j * n_ + i) * s_count + s] = clear;
+                    kept_[(i * n_ + j) * s_count + s] = kept_[(j * n_ + i) * s_count + s] =
+                        std::min(seen, settings_.weak + kKeptMargin);
+                    needs_change = needs_change || !clear;
+                }
+                if (needs_change && (share_[i] > 0.0 || share_[j] > 0.0)) {
+                    set(active_, i, j, 1);
+                }
+            }
+        }
+    }
+
+    bool anything_to_do() const { return std::find(active_.begin(), active_.end(), 1) != active_.end(); }
+
+    // The pairs separated one at a time, then coordinate descent on the
+    // energy, one colour at a time in palette order, until a whole sweep
+    // moves nothing.
+    void run() {
+        // A pair that found no move is tried again only once one of its
+        // colours has moved since.
+        std::vector<size_t> moves_of(n_, 0);
+        std::vector<size_t> failed_at(n_ * n_, std::numeric_limits<size_t>::max());
+        for (int pass = 0; pass < kPairPasses; ++pass) {
+            bool moved = false;
+            for (size_t i = 0; i < n_; ++i) {
+                for (size_t j = i + 1; j < n_; ++j) {
+                    if (!pair(active_, i, j) || failed_at[i * n_ + j] == moves_of[i] + moves_of[j]) {
+                        continue;
+                    }
+                    if (separate(i, j)) {
+                        ++moves_of[i];
+                        ++moves_of[j];
+                        moved = true;
+                    } else {
+                        failed_at[i * n_ + j] = moves_of[i] + moves_of[j];
+                    }
+                }
+            }
+            if (!moved) {
+                break;
+            }
+        }
+        std::vector<double> step(n_, kFirstStep);
+        for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
+            bool moved = false;
+            for (size_t i = 0; i < n_; ++i) {
+                if (share_[i] > 0.0 && has_active_pair(i)) {
+                    moved = improve(i, step[i]) || moved;
+                }
+            }
+            if (!moved) {
+                return;
+            }
+        }
+    }
+
+    Vec origin(size_t i) const { return origin_[i].at; }
+    // Whether pair i, j was clear for simulation s before any move.
+    bool clear(size_t i, size_t j, size_t s) const {
+        return pair(distinct_, i, j) && clear_[(i * n_ + j) * sims_.size() + s] != 0;
+    }
+    Vec position(size_t i) const { return current_[i].at; }
+
+private:
+    void set(std::vector<uint8_t> &matrix, size_t i, size_t j, uint8_t value) const {
+        matrix[i * n_ + j] = value;
+        matrix[j * n_ + i] = value;
+    }
+    bool pair(const std::vector<uint8_t> &matrix, size_t i, size_t j) const { return matrix[i * n_ + j] != 0; }
+
+    bool has_active_pair(size_t i) const {
+        for (size_t j = 0; j < n_; ++j) {
+            if (pair(active_, i, j)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The colour at u, brought into sRGB.
+    Placed place(Vec u) const {
+        const LinearRgb linear = clipped(linear_of(expanded(u)));
+        Placed p;
+        p.normal = lab_of(linear);
+        p.at = compressed(p.normal);
+        for (size_t s = 0; s < sims_.size(); ++s) {
+            p.seen[s] = lab_of(clipped(sims_[s].simulate(linear)));
+            p.seen_at[s] = compressed(p.seen[s]);
+        }
+        return p;
+    }
+
+    // The terms of the energy that involve colour i at p.
+    double energy(size_t i, const Placed &p) const {
+        double sum = kSpring * norm_squared(p.at - origin_[i].at);
+        for (size_t j = 0; j < n_; ++j) {
+            if (!pair(active_, i, j)) {
+                continue;
+            }
+            for (size_t s = 0; s < sims_.size(); ++s) {
+                const double shortfall = target_ - ciede2000(p.seen[s], current_[j].seen[s]);
+                if (shortfall > 0.0) {
+                    sum += shortfall * shortfall;
+                }
+            }
+        }
+        return sum;
+    }
+
+    // The lightness colour i may take while the others stay: lighter by the
+    // margin than those it was lighter than, darker than the others.
+    std::pair<double, double> lightness_bounds(size_t i) const {
+        double lowest = 0.0;
+        double highest = 100.0;
+        for (size_t j = 0; j < n_; ++j) {
+            const double was = origin_[i].normal.L - origin_[j].normal.L;
+            const double margin = std::min(std::abs(was), kLightnessMargin) / 2.0;
+            if (j != i && was > 0.0) {
+                lowest = std::max(lowest, current_[j].normal.L + margin);
+            } else if (j != i && was < 0.0) {
+                highest = std::min(highest, current_[j].normal.L - margin);
+            }
+        }
+        return {lowest, highest};
+    }
+
+    bool allowed(size_t i, const Placed &p) const {
+        if (norm(p.at - origin_[i].at) > kMaxMove * share_[i] + 1e-9) {
+            return false;
+        }
+        const double lightness = origin_[i].normal.L;
+        for (size_t j = 0; j < n_; ++j) {
+            if (j == i) {
+                continue;
+            }
+            const double was = lightness - origin_[j].normal.L;
+            const double now = p.normal.L - current_[j].normal.L;
+            const double margin = std::min(std::abs(was), kLightnessMargin) / 2.0;
+            if ((was > 0.0 && now < margin) || (was < 0.0 && now > -margin)) {
+                return false;
+            }
+            // Moves that differ much over a short distance could not be
+            // carried by a smooth field.
+            const Vec move_i = p.at - origin_[i].at;
+            const Vec move_j = current_[j].at - origin_[j].at;
+            if (norm(move_i - move_j) > kKeyStretch * norm(origin_[i].at - origin_[j].at)) {
+                return false;
+            }
+            if (!pair(distinct_, i, j)) {
+                continue;
+            }
+            if (!surely_apart(p.at, current_[j].at, settings_.distinct) &&
+                ciede2000(p.normal, current_[j].normal) < settings_.distinct) {
+                return false;
+            }
+            for (size_t s = 0; s < sims_.size(); ++s) {
+                const double kept = kept_[(i * n_ + j) * sims_.size() + s];
+                if (clear_[(i * n_ + j) * sims_.size() + s] != 0 && !surely_apart(p.seen_at[s], current_[j].seen_at[s], kept) &&
+                    ciede2000(p.seen[s], current_[j].seen[s]) < kept) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // The least simulated difference of pair i, j, over the simulations that
+    // found it confused or weak (the others are held by allowed()).
+    double shortest_seen(size_t i, const Placed &p, size_t j, const Placed &q) const {
+        double shortest = target_;
+        for (size_t s = 0; s < sims_.size(); ++s) {
+            if (clear_[(i * n_ + j) * sims_.size() + s] == 0) {
+                shortest = std::min(shortest, ciede2000(p.seen[s], q.seen[s]));
+            }
+        }
+        return shortest;
+    }
+
+    // Moves colour i, colour j or both (in opposite directions) along the
+    // directions the viewers still see, each as little as takes the pair
+    // to the target, and keeps the cheapest allowed move; failing that, the
+    // allowed move that separates the pair most.  False when no allowed
+    // move improves the pair.
+    bool separate(size_t i, size_t j) {
+        const double now = shortest_seen(i, current_[i], j, current_[j]);
+        if (now >= target_) {
+            return false;
+        }
+        const auto moved = [&](size_t k, const Placed &p) { return norm(p.at - origin_[k].at); };
+        const double spent = moved(i, current_[i]) + moved(j, current_[j]);
+        const Placed was_i = current_[i];
+        const Placed was_j = current_[j];
+        // Whether both may take the places given, each against the other.
+        const auto both_allowed = [&](const Placed &p, const Placed &q) {
+            current_[j] = q;
+            const bool ok_i = allowed(i, p);
+            current_[j] = was_j;
+            if (!ok_i) {
+                return false;
+            }
+            current_[i] = p;
+            const bool ok_j = allowed(j, q);
+            current_[i] = was_i;
+            return ok_j;
+        };
+        double best_cost = std::numeric_limits<double>::infinity();
+        double best_seen = now + kLeastGain;
+        bool reached = false;
+        Placed best_i = was_i;
+        Placed best_j = was_j;
+        for (const Vec &direction : directions_) {
+            for (int kind = 0; kind < 3; ++kind) {
+                const double share_i = kind == 1 ? 0.0 : (kind == 2 ? 0.5 : 1.0);
+                const double share_j = kind == 0 ? 0.0 : (kind == 2 ? 0.5 : 1.0);
+                if ((share_i > 0.0 && share_[i] == 0.0) || (share_j > 0.0 && share_[j] == 0.0)) {
+                    continue;
+                }
+                for (double step = kPairFirstStep; step <= kMaxMove; step *= kPairStepGrowth) {
+                    const Placed p = share_i > 0.0 ? place(was_i.at + (share_i * step) * direction) : was_i;
+                    const Placed q = share_j > 0.0 ? place(was_j.at - (share_j * step) * direction) : was_j;
+                    const double cost = moved(i, p) + moved(j, q) - spent;
+                    if (reached && cost >= best_cost) {
+                        break;
+                    }
+                    const double seen = shortest_seen(i, p, j, q);
+                    if (seen >= target_) {
+                        if (both_allowed(p, q)) {
+                            reached = true;
+                            best_cost = cost;
+                            best_i = p;
+                            best_j = q;
+                        }
+                        break;
+                    }
+                    if (!reached && seen > best_seen && both_allowed(p, q)) {
+                        best_seen = seen;
+                        best_i = p;
+                        best_j = q;
+                    }
+                }
+            }
+        }
+        if (!reached && best_seen <= now + kLeastGain) {
+            return false;
+        }
+        current_[i] = best_i;
+        current_[j] = best_j;
+        return true;
+    }
+
+    // One descent step for colour i along the numerical gradient, halved
+    // until it is allowed and lowers the energy; false when none is.
+    bool improve(size_t i, double &step) {
+        const Placed &here = current_[i];
+        const double e0 = energy(i, here);
+        const std::array<Vec, 3> axes{Vec{1, 0, 0}, Vec{0, 1, 0}, Vec{0, 0, 1}};
+        Vec gradient;
+        std::array<double, 3> parts{};
+        for (size_t d = 0; d < 3; ++d) {
+            parts[d] = (energy(i, place(here.at + kGradientStep * axes[d])) - e0) / kGradientStep;
+        }
+        gradient = {parts[0], parts[1], parts[2]};
+        const double length = norm(gradient);
+        if (!(length > 0.0)) {
+            return false;
+        }
+        // Against a lightness bound, the descent goes along it.
+        const auto [lowest, highest] = lightness_bounds(i);
+        Vec direction = (-1.0 / length) * gradient;
+        if ((direction.x < 0.0 && here.at.x - lowest < kGradientStep) ||
+            (direction.x > 0.0 && highest - here.at.x < kGradientStep)) {
+            direction.x = 0.0;
+            const double across = norm(direction);
+            if (!(across > 0.0)) {
+                return false;
+            }
+            direction = (1.0 / across) * direction;
+        }
+        for (; step >= kShortestStep; step /= 2.0) {
+            Vec to = here.at + step * direction;
+            const Vec move = to - origin_[i].at;
+            const double cap = kMaxMove * share_[i];
+            if (norm(move) > cap) {
+                to = origin_[i].at + (cap / norm(move)) * move;
+            }
+            to.x = std::clamp(to.x, lowest, std::max(lowest, highest));
+            const Placed candidate = place(to);
+            if (energy(i, candidate) < e0 - 1e-9 && allowed(i, candidate)) {
+                current_[i] = candidate;
+                step = std::min(step * 1.5, kLongestStep);
+                return true;
+            }
+        }
+        step = kFirstStep;
+        return false;
+    }
+
+    size_t n_;
+    std::span<const Simulator> sims_;
+    // Unit directions (compressed space) for the pair moves.
+    std::vector<Vec> directions_;
+    const AdaptSettings &settings_;
+    double target_;
+    std::vector<Placed> origin_;
+    std::vector<Placed> current_;
+    std::vector<double> share_;
+    // n x n: distinct in normal vision; in a pair some simulation finds
+    // confused or weak; n x n x simulations: clear for that simulation.
+    std::vector<uint8_t> distinct_;
+    std::vector<uint8_t> active_;
+    std::vector<uint8_t> clear_;
+    // For a clear pair, the least it may come to.
+    std::vector<double> kept_;
+};
+
+// ---- Step 2: the field ---------------------------------------------------
+
+struct Bump {
+    Vec centre;
+    Vec move;
+    double radius = 0;
+    double weight = 0;
+    // A moving key's bump, rather than an anchor.
+    bool moving = false;
+};
+
+struct Field {
+    std::vector<Bump> bumps;
+
+    // The normalised sum of the bumps at u (compressed space).
+    Vec at(Vec u) const {
+        Vec sum;
+        double weights = 0.0;
+        for (const Bump &bump : bumps) {
+            const double r2 = norm_squared(u - bump.centre) / (bump.radius * bump.radius);
+            if (r2 >= 1.0) {
+                continue;
+            }
+            const double t = 1.0 - r2;
+            const double w = bump.weight * t * t * t;
+            sum = sum + w * bump.move;
+            weights += w;
+        }
+        return weights > 1.0 ? (1.0 / weights) * sum : sum;
+    }
+};
+
+// The grid colours of a table, in the forms the baking needs.
+struct Grid {
+    size_t size = 0;
+    std::vector<LinearRgb> linear;
+    std::vector<Lab> lab;
+    std::vector<Vec> at;
+    std::vector<double> share;
+
+    explicit Grid(size_t n) : size(n) {
+        const size_t count = n * n * n;
+        linear.reserve(count);
+        for (size_t b = 0; b < n; ++b) {
+            for (size_t g = 0; g < n; ++g) {
+                for (size_t r = 0; r < n; ++r) {
+                    const double scale = 1.0 / static_cast<double>(n - 1);
+                    linear.push_back({srgb_to_linear(static_cast<double>(r) * scale),
+                                      srgb_to_linear(static_cast<double>(g) * scale),
+                                      srgb_to_linear(static_cast<double>(b) * scale)});
+                    lab.push_back(lab_of(linear.back()));
+                    at.push_back(compressed(lab.back()));
+                    share.push_back(field_share(lab.back()));
+                }
+            }
+        }
+    }
+};
+
+// Samples the field into the table; points the field leaves alone keep the
+// identity exactly.
+void bake(const Field &field, const Grid &grid, ColorMap &map, std::vector<Lab> &out_lab) {
+    std::span<float> table = map.table();
+    const size_t n = grid.size;
+    const double scale = 1.0 / static_cast<double>(n - 1);
+    for (size_t index = 0; index < grid.at.size(); ++index) {
+        const size_t r = index % n;
+        const size_t g = (index / n) % n;
+        const size_t b = index / (n * n);
+        std::array<double, 3> out{static_cast<double>(r) * scale, static_cast<double>(g) * scale,
+                                  static_cast<double>(b) * scale};
+        out_lab[index] = grid.lab[index];
+        if (grid.share[index] > 0.0) {
+            const Vec move = field.at(grid.at[index]);
+            if (norm_squared(move) > 0.0) {
+                const LinearRgb linear = clipped(linear_of(expanded(grid.at[index] + grid.share[index] * move)));
+                out = {linear_to_srgb(linear.r), linear_to_srgb(linear.g), linear_to_srgb(linear.b)};
+                out_lab[index] = lab_of(linear);
+            }
+        }
+        for (size_t c = 0; c < 3; ++c) {
+            table[index * 3 + c] = static_cast<float>(out[c]);
+        }
+    }
+}
+
+// The largest factor by which the table stretches the CIEDE2000 difference
+// along each grid edge of the tetrahedra (the three axes and the grey
+// diagonal), per grid point.
+std::vector<double> stretches(const Grid &grid, const std::vector<Lab> &out_lab) {
+    const size_t n = grid.size;
+    std::vector<double> worst(grid.at.size(), 1.0);
+    const std::array<size_t, 4> strides{1, n, n * n, 1 + n + n * n};
+    for (size_t index = 0; index < grid.at.size(); ++index) {
+        const size_t r = index % n;
+        const size_t g = (index / n) % n;
+        const size_t b = index / (n * n);
+        const std::array<bool, 4> inside{r + 1 < n, g + 1 < n, b + 1 < n, r + 1 < n && g + 1 < n && b + 1 < n};
+        for (size_t e = 0; e < 4; ++e) {
+            if (!inside[e]) {
+                continue;
+            }
+            const size_t other = index + strides[e];
+            const Vec moved_here = compressed(out_lab[index]) - grid.at[index];
+            const Vec moved_there = compressed(out_lab[other]) - grid.at[other];
+            const double apart = norm(grid.at[other] - grid.at[index]);
+            if (norm(moved_there - moved_here) <= 0.25 * apart) {
+                continue;  // too little change between the ends to stretch much
+            }
+            const double before = ciede2000(grid.lab[index], grid.lab[other]);
+            const double after = ciede2000(out_lab[index], out_lab[other]);
+            const double stretch = before > 0.0 ? after / before : 1.0;
+            worst[index] = std::max(worst[index], stretch);
+            worst[other] = std::max(worst[other], stretch);
+        }
+    }
+    return worst;
+}
+
+double bump_radius(Vec move) { return std::clamp(kSpread * norm(move), kMinRadius, kMaxRadius); }
+
+template <class Sample>
+Sample load(const uint8_t *at) {
+    Sample value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+template <class Sample>
+void store(uint8_t *at, Sample value) {
+    std::memcpy(at, &value, sizeof value);
+}
+
+}  // namespace
+
+// ---- Step 3: the table -----------------------------------------------------
+
+ColorMap::ColorMap(size_t size) : size_(std::clamp<size_t>(size, 2, 129)), table_(size_ * size_ * size_ * 3) {
+    const float scale = 1.0f / static_cast<float>(size_ - 1);
+    for (size_t index = 0; index < size_ * size_ * size_; ++index) {
+        table_[index * 3] = static_cast<float>(index % size_) * scale;
+        table_[index * 3 + 1] = static_cast<float>((index / size_) % size_) * scale;
+        table_[index * 3 + 2] = static_cast<float>(index / (size_ * size_)) * scale;
+    }
+}
+
+namespace {
+
+// Tetrahedral interpolation at grid position (x, y, z), each in
+// [0, size - 1]: the cube cell is cut into six tetrahedra along its grey
+// diagonal, and the one holding the point is interpolated linearly.
+[[gnu::always_inline]] inline std::array<float, 3> interpolate(const float *table, size_t size, float x, float y,
+                                                               float z) {
+    const auto cell = [size](float t) { return std::min(static_cast<size_t>(t), size - 2); };
+    const size_t ix = cell(x);
+    const size_t iy = cell(y);
+    const size_t iz = cell(z);
+    const float fx = x - static_cast<float>(ix);
+    const float fy = y - static_cast<float>(iy);
+    const float fz = z - static_cast<float>(iz);
+    const size_t sx = 3;
+    const size_t sy = 3 * size;
+    const size_t sz = 3 * size * size;
+    const float *c000 = table + ix * sx + iy * sy + iz * sz;
+    const float *c111 = c000 + sx + sy + sz;
+    const float *first;
+    const float *second;
+    float w0;
+    float w1;
+    float w2;
+    // out = c000 + w0 (first - c000) + w1 (second - first) + w2 (c111 - second)
+    if (fx >= fy) {
+        if (fy >= fz) {
+            first = c000 + sx, second = c000 + sx + sy, w0 = fx, w1 = fy, w2 = fz;
+        } else if (fx >= fz) {
+            first = c000 + sx, second = c000 + sx + sz, w0 = fx, w1 = fz, w2 = fy;
+        } else {
+            first = c000 + sz, second = c000 + sx + sz, w0 = fz, w1 = fx, w2 = fy;
+        }
+    } else if (fz >= fy) {
+        first = c000 + sz, second = c000 + sy + sz, w0 = fz, w1 = fy, w2 = fx;
+    } else if (fz >= fx) {
+        first = c000 + sy, second = c000 + sy + sz, w0 = fy, w1 = fz, w2 = fx;
+    } else {
+        first = c000 + sy, second = c000 + sx + sy, w0 = fy, w1 = fx, w2 = fz;
+    }
+    std::array<float, 3> out{};
+    for (size_t c = 0; c < 3; ++c) {
+        out[c] = c000[c] + w0 * (first[c] - c000[c]) + w1 * (second[c] - first[c]) + w2 * (c111[c] - second[c]);
+    }
+    return out;
+}
+
+template <class Sample, unsigned kMax>
+Sample quantised(float v) {
+    return static_cast<Sample>(std::clamp(v, 0.0f, 1.0f) * static_cast<float>(kMax) + 0.5f);
+}
+
+}  // namespace
+
+Rgb8 ColorMap::apply(Rgb8 color) const {
+    uint8_t pixel[3] = {color.r, color.g, color.b};
+    apply_row(pixel, 1, PixelLayout::rgb8);
+    return {pixel[0], pixel[1], pixel[2]};
+}
+
+void ColorMap::apply_row(uint8_t *row, size_t width, PixelLayout layout) const {
+    const size_t bytes = pixel_bytes(layout);
+    const float *table = table_.data();
+    const float steps = static_cast<float>(size_ - 1);
+    if (!is_16_bit(layout)) {
+        std::array<float, 256> position{};
+        for (size_t v = 0; v < 256; ++v) {
+            position[v] = static_cast<float>(v) * steps / 255.0f;
+        }
+        for (uint8_t *pixel = row, *end = row + width * bytes; pixel != end; pixel += bytes) {
+            const std::array<float, 3> out =
+                interpolate(table, size_, position[pixel[0]], position[pixel[1]], position[pixel[2]]);
+            for (size_t c = 0; c < 3; ++c) {
+                pixel[c] = quantised<uint8_t, 255>(out[c]);
+            }
+        }
+        return;
+    }
+    const float scale = steps / 65535.0f;
+    for (uint8_t *pixel = row, *end = row + width * bytes; pixel != end; pixel += bytes) {
+        const std::array<float, 3> out =
+            interpolate(table, size_, static_cast<float>(load<uint16_t>(pixel)) * scale,
+                        static_cast<float>(load<uint16_t>(pixel + 2)) * scale,
+                        static_cast<float>(load<uint16_t>(pixel + 4)) * scale);
+        for (size_t c = 0; c < 3; ++c) {
+            store(pixel + 2 * c, quantised<uint16_t, 65535>(out[c]));
+        }
+    }
+}
+
+std::string ColorMap::cube(std::string_view title) const {
+    std::string text;
+    if (!title.empty()) {
+        text.append("TITLE \"").append(title).append("\"\n");
+    }
+    text.append("LUT_3D_SIZE ").append(std::to_string(size_)).append("\n");
+    text.append("DOMAIN_MIN 0.0 0.0 0.0\nDOMAIN_MAX 1.0 1.0 1.0\n");
+    char line[64];
+    for (size_t index = 0; index < table_.size(); index += 3) {
+        const int written = std::snprintf(line, sizeof line, "%.6f %.6f %.6f\n", static_cast<double>(table_[index]),
+                                          static_cast<double>(table_[index + 1]),
+                                          static_cast<double>(table_[index + 2]));
+        text.append(line, static_cast<size_t>(written));
+    }
+    return text;
+}
+
+Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers, const AdaptSettings &settings) {
+    Adaptation result{ColorMap(settings.table_size), {}};
+    std::vector<Rgb8> keys;
+    for (Rgb8 color : palette) {
+        if (std::find(keys.begin(), keys.end(), color) == keys.end()) {
+            keys.push_back(color);
+        }
+    }
+    // Each viewer once, at both severities.
+    std::vector<Simulator> simulations;
+    for (Viewer viewer : kViewers) {
+        if (std::find(viewers.begin(), viewers.end(), viewer) == viewers.end()) {
+            continue;
+        }
+        simulations.emplace_back(viewer, settings.model, settings.severity);
+        if (settings.also_severity != settings.severity) {
+            simulations.emplace_back(viewer, settings.model, settings.also_severity);
+        }
+    }
+
+    std::vector<Lab> key_labs;
+    for (Rgb8 key : keys) {
+        key_labs.push_back(lab_of(decode(key)));
+    }
+    KeyOptimiser optimiser(key_labs, simulations, settings);
+    if (!simulations.empty() && optimiser.anything_to_do()) {
+        optimiser.run();
+
+        // The field's bumps: each moving key with the move that, scaled by
+        // its share, takes it to its optimised place; the others anchor.
+        std::vector<Vec> wanted(keys.size());
+        std::vector<double> shares(keys.size());
+        Field field;
+        std::vector<size_t> bump_of(keys.size());
+        for (size_t k = 0; k < keys.size(); ++k) {
+            shares[k] = field_share(key_labs[k]);
+            wanted[k] = optimiser.position(k) - optimiser.origin(k);
+            bump_of[k] = field.bumps.size();
+            if (norm(wanted[k]) > 1e-6 && shares[k] > 0.0) {
+                const Vec move = (1.0 / shares[k]) * wanted[k];
+                field.bumps.push_back({optimiser.origin(k), move, bump_radius(move), 1.0, true});
+            } else {
+                field.bumps.push_back({optimiser.origin(k), {}, kAnchorRadius, kAnchorWeight, false});
+            }
+        }
+        // The field blends neighbouring bumps: refine the moves until it
+        // reaches each wanted move, none at the anchors (Jacobi iteration of
+        // a linear system).
+        const auto refine = [&](auto &&reached) {
+            for (size_t k = 0; k < keys.size(); ++k) {
+                if (shares[k] > 0.0) {
+                    Bump &bump = field.bumps[bump_of[k]];
+                    bump.move = bump.move + (1.0 / shares[k]) * (wanted[k] - reached(k));
+                }
+            }
+        };
+        for (int round = 0; round < kRefinements; ++round) {
+            std::vector<Vec> reached(keys.size());
+            for (size_t k = 0; k < keys.size(); ++k) {
+                reached[k] = shares[k] * field.at(optimiser.origin(k));
+            }
+            refine([&](size_t k) { return reached[k]; });
+        }
+
+        const Grid grid(result.map.size());
+        std::vector<Lab> out_lab(grid.at.size());
+        const auto key_reached = [&](size_t k) {
+            return compressed(lab_of(decode(result.map.apply(keys[k])))) - optimiser.origin(k);
+        };
+        for (int round = 0;; ++round) {
+            bake(field, grid, result.map, out_lab);
+            if (round < kTableRefinements) {
+                std::vector<Vec> reached(keys.size());
+                for (size_t k = 0; k < keys.size(); ++k) {
+                    reached[k] = key_reached(k);
+                }
+                refine([&](size_t k) { return reached[k]; });
+                continue;
+            }
+            if (round >= kTableRefinements + kShrinks) {
+                break;
+            }
+            // Shrink each moving bump that covers a grid point stretched too
+            // far, in proportion to the excess.
+            const std::vector<double> worst = stretches(grid, out_lab);
+            bool shrunk = false;
+            std::vector<double> factor(field.bumps.size(), 1.0);
+            for (size_t index = 0; index < worst.size(); ++index) {
+                if (worst[index] <= kMaxStretch) {
+                    continue;
+                }
+                const double wanted_factor = 0.9 * (kMaxStretch - 1.0) / (worst[index] - 1.0);
+                for (size_t b = 0; b < field.bumps.size(); ++b) {
+                    const Bump &bump = field.bumps[b];
+                    if (bump.moving && norm(grid.at[index] - bump.centre) < bump.radius) {
+                        factor[b] = std::min(factor[b], wanted_factor);
+                        shrunk = true;
+                    }
+                }
+            }
+            if (!shrunk) {
+                break;
+            }
+            for (size_t b = 0; b < field.bumps.size(); ++b) {
+                field.bumps[b].move = factor[b] * field.bumps[b].move;
+            }
+        }
+        // Through the table and rounded to bytes, a pair clear for a
+        // simulation must stay clear: the moves of the two colours of a pair
+        // that did not shrink, and the table is baked again.
+        for (int round = 0; round < kRepairs; ++round) {
+            std::vector<std::vector<Lab>> seen(simulations.size());
+            for (size_t s = 0; s < simulations.size(); ++s) {
+                for (Rgb8 key : keys) {
+                    seen[s].push_back(lab_of(decode(simulations[s].simulate(result.map.apply(key)))));
+                }
+            }
+            std::vector<double> factor(field.bumps.size(), 1.0);
+            bool shrunk = false;
+            for (size_t i = 0; i < keys.size(); ++i) {
+                for (size_t j = i + 1; j < keys.size(); ++j) {
+                    for (size_t s = 0; s < simulations.size(); ++s) {
+                        if (!optimiser.clear(i, j, s) || ciede2000(seen[s][i], seen[s][j]) >= settings.weak + kRepairMargin) {
+                            continue;
+                        }
+                        for (size_t k : {i, j}) {
+                            if (field.bumps[bump_of[k]].moving) {
+                                factor[bump_of[k]] = kRepairShrink;
+                                shrunk = true;
+                            }
+                        }
+                    }
+                }
+            }
+            if (!shrunk) {
+                break;
+            }
+            for (size_t b = 0; b < field.bumps.size(); ++b) {
+                field.bumps[b].move = factor[b] * field.bumps[b].move;
+            }
+            bake(field, grid, result.map, out_lab);
+        }
+    }
+    for (Rgb8 color : palette) {
+        result.colors.push_back(result.map.apply(color));
+    }
+    return result;
+}
+
+}  // namespace tintwarden::sim

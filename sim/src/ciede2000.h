@@ -1,0 +1,87 @@
+// CIEDE2000 (kL = kC = kH = 1) evaluated directly from Sharma, Wu & Dalal's
+// (2005) formulas, inline, for loops that compare many colours: the values
+// of delta_e2000() at a fraction of its cost.
+#ifndef TINTWARDEN_SIM_CIEDE2000_H
+#define TINTWARDEN_SIM_CIEDE2000_H
+
+#include <tintwarden/sim/difference.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace tintwarden::sim {
+
+// The seventh powers and the multiples of the mean hue in T are taken by
+// products and angle-sum identities rather than pow() and cos().
+inline double ciede2000(const Lab &x, const Lab &y) {
+    constexpr double kPi = std::numbers::pi;
+    constexpr double kDegree = kPi / 180.0;
+    constexpr double k25To7 = 6103515625.0;
+    const auto seventh = [](double v) {
+        const double v2 = v * v;
+        return v2 * v2 * v2 * v;
+    };
+    const double mean_c7 = seventh(0.5 * (std::sqrt(x.a * x.a + x.b * x.b) + std::sqrt(y.a * y.a + y.b * y.b)));
+    const double g = 0.5 * (1.0 - std::sqrt(mean_c7 / (mean_c7 + k25To7)));
+    const double a1 = (1.0 + g) * x.a;
+    const double a2 = (1.0 + g) * y.a;
+    const double cp1 = std::sqrt(a1 * a1 + x.b * x.b);
+    const double cp2 = std::sqrt(a2 * a2 + y.b * y.b);
+    const auto hue = [](double b, double a) {
+        if (a == 0.0 && b == 0.0) {
+            return 0.0;
+        }
+        const double h = std::atan2(b, a);
+        return h < 0.0 ? h + 2.0 * kPi : h;
+    };
+    const double hp1 = hue(x.b, a1);
+    const double hp2 = hue(y.b, a2);
+
+    double dh = 0.0;
+    double mean_h = hp1 + hp2;
+    if (cp1 * cp2 != 0.0) {
+        dh = hp2 - hp1;
+        if (dh > kPi) {
+            dh -= 2.0 * kPi;
+        } else if (dh < -kPi) {
+            dh += 2.0 * kPi;
+        }
+        mean_h = 0.5 * (hp1 + hp2);
+        if (std::abs(hp1 - hp2) > kPi) {
+            mean_h += mean_h < kPi ? kPi : -kPi;
+        }
+    }
+    const double dl = y.L - x.L;
+    const double dc = cp2 - cp1;
+    const double dH = 2.0 * std::sqrt(cp1 * cp2) * std::sin(0.5 * dh);
+
+    const double c1 = std::cos(mean_h);
+    const double s1 = std::sin(mean_h);
+    const double c2 = 2.0 * c1 * c1 - 1.0;
+    const double s2 = 2.0 * s1 * c1;
+    const double c3 = c1 * (4.0 * c1 * c1 - 3.0);
+    const double s3 = s1 * (3.0 - 4.0 * s1 * s1);
+    const double c4 = 2.0 * c2 * c2 - 1.0;
+    const double s4 = 2.0 * s2 * c2;
+    const double t = 1.0 - 0.17 * (c1 * std::cos(30.0 * kDegree) + s1 * std::sin(30.0 * kDegree)) + 0.24 * c2 +
+                     0.32 * (c3 * std::cos(6.0 * kDegree) - s3 * std::sin(6.0 * kDegree)) -
+                     0.20 * (c4 * std::cos(63.0 * kDegree) + s4 * std::sin(63.0 * kDegree));
+    const double mean_l = 0.5 * (x.L + y.L);
+    const double mean_cp = 0.5 * (cp1 + cp2);
+    const double l50 = (mean_l - 50.0) * (mean_l - 50.0);
+    const double sl = 1.0 + 0.015 * l50 / std::sqrt(20.0 + l50);
+    const double sc = 1.0 + 0.045 * mean_cp;
+    const double sh = 1.0 + 0.015 * mean_cp * t;
+    const double angle = (mean_h / kDegree - 275.0) / 25.0;
+    const double d_theta = 30.0 * kDegree * std::exp(-angle * angle);
+    const double mean_cp7 = seventh(mean_cp);
+    const double rt = -std::sin(2.0 * d_theta) * 2.0 * std::sqrt(mean_cp7 / (mean_cp7 + k25To7));
+    const double lt = dl / sl;
+    const double ct = dc / sc;
+    const double ht = dH / sh;
+    return std::sqrt(lt * lt + ct * ct + ht * ht + rt * ct * ht);
+}
+
+}  // namespace tintwarden::sim
+
+#endif  // TINTWARDEN_SIM_CIEDE2000_H

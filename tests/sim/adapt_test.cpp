@@ -1,0 +1,246 @@
+// Adaptations: the map's properties over many random palettes (smooth,
+// greys fixed, lightness order kept, nothing merged, no clear pair made
+// weak, colours that need nothing left alone, deterministic), known cases,
+// pixel rows of every layout and the .cube text.
+#include <gtest/gtest.h>
+#include <tintwarden/sim/adapt.h>
+#include <tintwarden/sim/difference.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <sstream>
+
+namespace {
+
+using namespace tintwarden::sim;
+
+constexpr double kDistinct = 10.0;
+constexpr double kConfused = 5.0;
+constexpr double kWeak = 10.0;
+
+class Adapting : public ::testing::Test {
+protected:
+    ColorDifference difference = *ColorDifference::create();
+
+    double seen(const Simulator &sim, Rgb8 x, Rgb8 y) const {
+        return difference.delta_e(sim.simulate(x), sim.simulate(y));
+    }
+    double chroma(Rgb8 c) const {
+        const Lab lab = difference.lab(c);
+        return std::hypot(lab.a, lab.b);
+    }
+};
+
+Rgb8 random_color(std::mt19937 &random) {
+    std::uniform_int_distribution<int> byte(0, 255);
+    return {static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random))};
+}
+
+struct Case {
+    std::vector<Rgb8> palette;
+    std::vector<Viewer> viewers;
+};
+
+// Palettes of 4 to 12 random colours for one viewer or all three, seeded.
+std::vector<Case> random_cases(size_t count) {
+    std::mt19937 random(1414);
+    std::vector<Case> cases;
+    for (size_t i = 0; i < count; ++i) {
+        Case c;
+        const size_t n = std::uniform_int_distribution<size_t>(4, 12)(random);
+        while (c.palette.size() < n) {
+            c.palette.push_back(random_color(random));
+        }
+        if (i % 4 == 3) {
+            c.viewers.assign(kViewers.begin(), kViewers.end());
+        } else {
+            c.viewers = {kViewers[i % 3]};
+        }
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
+TEST_F(Adapting, PropertiesHoldOverRandomPalettes) {
+    std::mt19937 random(7);
+    const AdaptSettings settings;
+    for (const Case &c : random_cases(24)) {
+        const Adaptation adaptation = adapt(c.palette, c.viewers, settings);
+        const ColorMap &map = adaptation.map;
+        ASSERT_EQ(adaptation.colors.size(), c.palette.size());
+        const std::vector<Rgb8> &after = adaptation.colors;
+
+        // Deterministic, bit for bit, and the colours are the map's.
+        const Adaptation again = adapt(c.palette, c.viewers, settings);
+        ASSERT_TRUE(std::equal(map.table().begin(), map.table().end(), again.map.table().begin()));
+        for (size_t i = 0; i < c.palette.size(); ++i) {
+            ASSERT_EQ(after[i], map.apply(c.palette[i]));
+        }
+
+        // Colours within 1 of each other stay within 3.
+        for (int trial = 0; trial < 3000; ++trial) {
+            const Rgb8 x = random_color(random);
+            std::uniform_int_distribution<int> nudge(-3, 3);
+            const auto near = [&](uint8_t v) { return static_cast<uint8_t>(std::clamp(v + nudge(random), 0, 255)); };
+            const Rgb8 y{near(x.r), near(x.g), near(x.b)};
+            if (difference.delta_e(x, y) <= 1.0) {
+                ASSERT_LE(difference.delta_e(map.apply(x), map.apply(y)), 3.0);
+            }
+        }
+        // Near-greys map to themselves.
+        for (int trial = 0; trial < 2000; ++trial) {
+            const int v = std::uniform_int_distribution<int>(0, 255)(random);
+            std::uniform_int_distribution<int> nudge(-4, 4);
+            const auto near = [&](int) { return static_cast<uint8_t>(std::clamp(v + nudge(random), 0, 255)); };
+            const Rgb8 x{near(v), near(v), near(v)};
+            if (chroma(x) <= kNearGreyChroma) {
+                ASSERT_EQ(map.apply(x), x);
+            }
+        }
+
+        // Among the key colours: lightness order, nothing merged, no clear
+        // pair made weak, colours in no confused or weak pair left alone.
+        std::vector<bool> needs_change(c.palette.size(), false);
+        for (size_t i = 0; i < c.palette.size(); ++i) {
+            for (size_t j = i + 1; j < c.palette.size(); ++j) {
+                const double was_l = difference.lab(c.palette[i]).L - difference.lab(c.palette[j]).L;
+                const double now_l = difference.lab(after[i]).L - difference.lab(after[j]).L;
+                if (std::abs(was_l) >= 1.0) {
+                    ASSERT_GT(was_l * now_l, 0.0) << i << " " << j;
+                }
+                if (difference.delta_e(c.palette[i], c.palette[j]) < kDistinct) {
+                    continue;
+                }
+                ASSERT_GE(difference.delta_e(after[i], after[j]), kConfused);
+                for (Viewer viewer : c.viewers) {
+                    for (double severity : {settings.severity, settings.also_severity}) {
+                        const Simulator sim(viewer, settings.model, severity);
+                        if (seen(sim, c.palette[i], c.palette[j]) >= kWeak) {
+                            ASSERT_GE(seen(sim, after[i], after[j]), kWeak);
+                        } else {
+                            needs_change[i] = needs_change[j] = true;
+                        }
+                    }
+                }
+            }
+        }
+        for (size_t i = 0; i < c.palette.size(); ++i) {
+            if (!needs_change[i]) {
+                ASSERT_LT(difference.delta_e(c.palette[i], after[i]), 1.0);
+            }
+        }
+    }
+}
+
+TEST_F(Adapting, GreyAxisIsExact) {
+    const Viewer deutan = Viewer::deutan;
+    const std::vector<Rgb8> palette{{0xef, 0x44, 0x44}, {0x22, 0xc5, 0x5e}, {0x80, 0x80, 0x80}};
+    const ColorMap map = adapt(palette, {&deutan, 1}, AdaptSettings{}).map;
+    for (int v = 0; v < 256; ++v) {
+        const Rgb8 grey{static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(v)};
+        ASSERT_EQ(map.apply(grey), grey);
+    }
+}
+
+double hue_degrees(const Lab &lab) { return std::atan2(lab.b, lab.a) * 180.0 / M_PI; }
+
+TEST_F(Adapting, StatusRedAndGreenBecomeClearForDeutansAndStayRedAndGreen) {
+    const Viewer deutan = Viewer::deutan;
+    const std::vector<Rgb8> palette{{0xef, 0x44, 0x44}, {0x22, 0xc5, 0x5e}};
+    const AdaptSettings settings;
+    const std::vector<Rgb8> after = adapt(palette, {&deutan, 1}, settings).colors;
+    for (double severity : {1.0, 0.6}) {
+        const Simulator sim(deutan, settings.model, severity);
+        EXPECT_GE(seen(sim, after[0], after[1]), kWeak) << severity;
+    }
+    for (size_t i = 0; i < 2; ++i) {
+        const double turned = std::remainder(hue_degrees(difference.lab(after[i])) - hue_degrees(difference.lab(palette[i])), 360.0);
+        EXPECT_LE(std::abs(turned), 30.0) << i;
+    }
+}
+
+TEST_F(Adapting, PaletteWithNothingConfusedOrWeakGetsTheIdentity) {
+    // Black, white, a blue and a yellow: every pair clear for every viewer.
+    const std::vector<Rgb8> palette{{0, 0, 0}, {255, 255, 255}, {0x1d, 0x4e, 0xd8}, {0xfa, 0xcc, 0x15}};
+    const Adaptation adaptation = adapt(palette, kViewers, AdaptSettings{});
+    const ColorMap identity(33);
+    EXPECT_TRUE(std::equal(identity.table().begin(), identity.table().end(), adaptation.map.table().begin()));
+    EXPECT_EQ(adaptation.colors, palette);
+}
+
+TEST_F(Adapting, RowsOfEveryLayoutFollowTheTableAndKeepAlpha) {
+    const Viewer protan = Viewer::protan;
+    const std::vector<Rgb8> palette{{0xd6, 0x27, 0x28}, {0x2c, 0xa0, 0x2c}, {0xff, 0x7f, 0x0e}, {0x1f, 0x77, 0xb4}};
+    const ColorMap map = adapt(palette, {&protan, 1}, AdaptSettings{}).map;
+    std::mt19937 random(3);
+    std::vector<uint8_t> rgba;
+    std::vector<uint8_t> rgb16;
+    std::vector<Rgb8> colors;
+    for (int i = 0; i < 4096; ++i) {
+        const Rgb8 c = random_color(random);
+        colors.push_back(c);
+        rgba.insert(rgba.end(), {c.r, c.g, c.b, static_cast<uint8_t>(i)});
+        for (uint8_t v : {c.r, c.g, c.b}) {
+            const uint16_t wide = static_cast<uint16_t>(v * 257);
+            rgb16.insert(rgb16.end(), reinterpret_cast<const uint8_t *>(&wide), reinterpret_cast<const uint8_t *>(&wide) + 2);
+        }
+    }
+    map.apply_row(rgba.data(), colors.size(), PixelLayout::rgba8);
+    map.apply_row(rgb16.data(), colors.size(), PixelLayout::rgb16);
+    for (size_t i = 0; i < colors.size(); ++i) {
+        const Rgb8 expected = map.apply(colors[i]);
+        ASSERT_EQ((Rgb8{rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]}), expected);
+        ASSERT_EQ(rgba[4 * i + 3], static_cast<uint8_t>(i));
+        const uint8_t *wide = &rgb16[6 * i];
+        const uint8_t expected_bytes[3] = {expected.r, expected.g, expected.b};
+        for (size_t ch = 0; ch < 3; ++ch) {
+            uint16_t v;
+            std::memcpy(&v, wide + 2 * ch, 2);
+            ASSERT_NEAR(v / 257.0, expected_bytes[ch], 0.51);
+        }
+    }
+}
+
+TEST_F(Adapting, CubeTextHoldsTheTableRedFastest) {
+    const Viewer tritan = Viewer::tritan;
+    AdaptSettings settings;
+    settings.table_size = 9;
+    const std::vector<Rgb8> palette{{0x3b, 0x82, 0xf6}, {0x22, 0xc5, 0x5e}, {0x8b, 0x5c, 0xf6}, {0x06, 0xb6, 0xd4}};
+    const ColorMap map = adapt(palette, {&tritan, 1}, settings).map;
+    std::istringstream text(map.cube("adapted for tritan"));
+    std::string line;
+    std::getline(text, line);
+    EXPECT_EQ(line, "TITLE \"adapted for tritan\"");
+    std::getline(text, line);
+    EXPECT_EQ(line, "LUT_3D_SIZE 9");
+    std::getline(text, line);
+    EXPECT_EQ(line, "DOMAIN_MIN 0.0 0.0 0.0");
+    std::getline(text, line);
+    EXPECT_EQ(line, "DOMAIN_MAX 1.0 1.0 1.0");
+    size_t entries = 0;
+    while (std::getline(text, line)) {
+        double r = -1, g = -1, b = -1;
+        char rest = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf%c", &r, &g, &b, &rest), 3) << line;
+        ASSERT_LT(entries, size_t{9 * 9 * 9});
+        for (double v : {r, g, b}) {
+            ASSERT_GE(v, 0.0);
+            ASSERT_LE(v, 1.0);
+        }
+        ASSERT_NEAR(r, map.table()[3 * entries], 5e-7);
+        ASSERT_NEAR(g, map.table()[3 * entries + 1], 5e-7);
+        ASSERT_NEAR(b, map.table()[3 * entries + 2], 5e-7);
+        ++entries;
+    }
+    EXPECT_EQ(entries, size_t{9 * 9 * 9});
+    // The identity's second entry is one step of red: red varies fastest.
+    std::istringstream identity(ColorMap(9).cube(""));
+    for (int i = 0; i < 5; ++i) {
+        std::getline(identity, line);
+    }
+    EXPECT_EQ(line, "0.125000 0.000000 0.000000");
+}
+
+}  // namespace
