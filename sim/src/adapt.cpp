@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 namespace tintwarden::sim {
 
@@ -52,7 +54,7 @@ constexpr double kLightnessMargin = 2.0;
 constexpr double kSpread = 3.0;
 constexpr double kMinRadius = 8.0;
 constexpr double kMaxRadius = 40.0;
-constexpr double kAnchorWeight = 4.0;
+constexpr double kAnchorWeight = 1.0;
 constexpr double kAnchorRadius = 6.0;
 constexpr double kFullChroma = 16.0;
 constexpr int kRefinements = 12;
@@ -175,6 +177,17 @@ double smoothstep(double low, double high, double x) {
 
 // How much of the field applies at a colour: none for near-greys.
 double field_share(const Lab &lab) { return smoothstep(kFixedChroma, kFullChroma, chroma(lab)); }
+
+// The rate of change of field_share along compressed chroma c, where
+// chroma C = expm1(kCompression c) / kCompression, so dC/dc = 1 + kCompression C.
+double field_share_slope(const Lab &lab) {
+    const double c = chroma(lab);
+    const double t = (c - kFixedChroma) / (kFullChroma - kFixedChroma);
+    if (t <= 0.0 || t >= 1.0) {
+        return 0.0;
+    }
+    return 6.0 * t * (1.0 - t) / (kFullChroma - kFixedChroma) * (1.0 + kCompression * c);
+}
 
 // ---- Step 1: the key colours -------------------------------------------
 
@@ -594,6 +607,35 @@ struct Field {
         }
         return weights > 1.0 ? (1.0 / weights) * sum : sum;
     }
+
+    // How much each moving bump adds to the rate of change of share times
+    // the field at u, where share changes at share_slope per unit: zero for
+    // the bumps that do not reach u and for the anchors.
+    std::vector<double> parts_of_change(Vec u, double share, double share_slope) const {
+        std::vector<double> part(bumps.size(), 0.0);
+        double weights = 0.0;
+        for (const Bump &bump : bumps) {
+            const double r2 = norm_squared(u - bump.centre) / (bump.radius * bump.radius);
+            if (r2 < 1.0) {
+                weights += bump.weight * (1.0 - r2) * (1.0 - r2) * (1.0 - r2);
+            }
+        }
+        const Vec here = at(u);
+        const double normaliser = std::max(1.0, weights);
+        for (size_t b = 0; b < bumps.size(); ++b) {
+            const Bump &bump = bumps[b];
+            const double r2 = norm_squared(u - bump.centre) / (bump.radius * bump.radius);
+            if (!bump.moving || r2 >= 1.0) {
+                continue;
+            }
+            const double t = 1.0 - r2;
+            const double w = bump.weight * t * t * t;
+            const double slope = 6.0 * bump.weight * t * t * norm(u - bump.centre) / (bump.radius * bump.radius);
+            const Vec relative = weights > 1.0 ? bump.move - here : bump.move;
+            part[b] = (share * slope * norm(relative) + share_slope * w * norm(bump.move)) / normaliser;
+        }
+        return part;
+    }
 };
 
 // The grid colours of a table, in the forms the baking needs.
@@ -603,6 +645,8 @@ struct Grid {
     std::vector<Lab> lab;
     std::vector<Vec> at;
     std::vector<double> share;
+    // How fast share changes with compressed chroma.
+    std::vector<double> share_slope;
 
     explicit Grid(size_t n) : size(n) {
         const size_t count = n * n * n;
@@ -617,15 +661,33 @@ struct Grid {
                     lab.push_back(lab_of(linear.back()));
                     at.push_back(compressed(lab.back()));
                     share.push_back(field_share(lab.back()));
+                    share_slope.push_back(field_share_slope(lab.back()));
                 }
             }
         }
     }
 };
 
+// The grid of the size asked, shared: the last one made is kept.
+std::shared_ptr<const Grid> grid_of(size_t n) {
+    static std::mutex lock;
+    static std::shared_ptr<const Grid> last;
+    const std::lock_guard<std::mutex> held(lock);
+    if (last == nullptr || last->size != n) {
+        last = std::make_shared<const Grid>(n);
+    }
+    return last;
+}
+
+// The table's colours at the grid points, in CIELAB and compressed.
+struct Baked {
+    std::vector<Lab> lab;
+    std::vector<Vec> at;
+};
+
 // Samples the field into the table; points the field leaves alone keep the
 // identity exactly.
-void bake(const Field &field, const Grid &grid, ColorMap &map, std::vector<Lab> &out_lab) {
+void bake(const Field &field, const Grid &grid, ColorMap &map, Baked &baked) {
     std::span<float> table = map.table();
     const size_t n = grid.size;
     const double scale = 1.0 / static_cast<double>(n - 1);
@@ -635,13 +697,15 @@ void bake(const Field &field, const Grid &grid, ColorMap &map, std::vector<Lab> 
         const size_t b = index / (n * n);
         std::array<double, 3> out{static_cast<double>(r) * scale, static_cast<double>(g) * scale,
                                   static_cast<double>(b) * scale};
-        out_lab[index] = grid.lab[index];
+        baked.lab[index] = grid.lab[index];
+        baked.at[index] = grid.at[index];
         if (grid.share[index] > 0.0) {
             const Vec move = field.at(grid.at[index]);
             if (norm_squared(move) > 0.0) {
                 const LinearRgb linear = clipped(linear_of(expanded(grid.at[index] + grid.share[index] * move)));
                 out = {linear_to_srgb(linear.r), linear_to_srgb(linear.g), linear_to_srgb(linear.b)};
-                out_lab[index] = lab_of(linear);
+                baked.lab[index] = lab_of(linear);
+                baked.at[index] = compressed(baked.lab[index]);
             }
         }
         for (size_t c = 0; c < 3; ++c) {
@@ -653,7 +717,7 @@ void bake(const Field &field, const Grid &grid, ColorMap &map, std::vector<Lab> 
 // The largest factor by which the table stretches the CIEDE2000 difference
 // along each grid edge of the tetrahedra (the three axes and the grey
 // diagonal), per grid point.
-std::vector<double> stretches(const Grid &grid, const std::vector<Lab> &out_lab) {
+std::vector<double> stretches(const Grid &grid, const Baked &baked) {
     const size_t n = grid.size;
     std::vector<double> worst(grid.at.size(), 1.0);
     const std::array<size_t, 4> strides{1, n, n * n, 1 + n + n * n};
@@ -667,14 +731,14 @@ std::vector<double> stretches(const Grid &grid, const std::vector<Lab> &out_lab)
                 continue;
             }
             const size_t other = index + strides[e];
-            const Vec moved_here = compressed(out_lab[index]) - grid.at[index];
-            const Vec moved_there = compressed(out_lab[other]) - grid.at[other];
+            const Vec moved_here = baked.at[index] - grid.at[index];
+            const Vec moved_there = baked.at[other] - grid.at[other];
             const double apart = norm(grid.at[other] - grid.at[index]);
             if (norm(moved_there - moved_here) <= 0.25 * apart) {
                 continue;  // too little change between the ends to stretch much
             }
             const double before = ciede2000(grid.lab[index], grid.lab[other]);
-            const double after = ciede2000(out_lab[index], out_lab[other]);
+            const double after = ciede2000(baked.lab[index], baked.lab[other]);
             const double stretch = before > 0.0 ? after / before : 1.0;
             worst[index] = std::max(worst[index], stretch);
             worst[other] = std::max(worst[other], stretch);
@@ -881,13 +945,14 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             refine([&](size_t k) { return reached[k]; });
         }
 
-        const Grid grid(result.map.size());
-        std::vector<Lab> out_lab(grid.at.size());
+        const std::shared_ptr<const Grid> shared_grid = grid_of(result.map.size());
+        const Grid &grid = *shared_grid;
+        Baked baked{std::vector<Lab>(grid.at.size()), std::vector<Vec>(grid.at.size())};
         const auto key_reached = [&](size_t k) {
             return compressed(lab_of(decode(result.map.apply(keys[k])))) - optimiser.origin(k);
         };
         for (int round = 0;; ++round) {
-            bake(field, grid, result.map, out_lab);
+            bake(field, grid, result.map, baked);
             if (round < kTableRefinements) {
                 std::vector<Vec> reached(keys.size());
                 for (size_t k = 0; k < keys.size(); ++k) {
@@ -899,9 +964,10 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             if (round >= kTableRefinements + kShrinks) {
                 break;
             }
-            // Shrink each moving bump that covers a grid point stretched too
-            // far, in proportion to the excess.
-            const std::vector<double> worst = stretches(grid, out_lab);
+            // At each grid point stretched too far, shrink the moving bumps
+            // that make the field change there: the one that adds most by
+            // the excess, the others in proportion to their part.
+            const std::vector<double> worst = stretches(grid, baked);
             bool shrunk = false;
             std::vector<double> factor(field.bumps.size(), 1.0);
             for (size_t index = 0; index < worst.size(); ++index) {
@@ -909,10 +975,14 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                     continue;
                 }
                 const double wanted_factor = 0.9 * (kMaxStretch - 1.0) / (worst[index] - 1.0);
+                const std::vector<double> part = field.parts_of_change(grid.at[index], grid.share[index], grid.share_slope[index]);
+                const double most = *std::max_element(part.begin(), part.end());
+                if (!(most > 0.0)) {
+                    continue;
+                }
                 for (size_t b = 0; b < field.bumps.size(); ++b) {
-                    const Bump &bump = field.bumps[b];
-                    if (bump.moving && norm(grid.at[index] - bump.centre) < bump.radius) {
-                        factor[b] = std::min(factor[b], wanted_factor);
+                    if (part[b] > 0.0) {
+                        factor[b] = std::min(factor[b], 1.0 - (1.0 - wanted_factor) * part[b] / most);
                         shrunk = true;
                     }
                 }
@@ -925,8 +995,9 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             }
         }
         // Through the table and rounded to bytes, a pair clear for a
-        // simulation must stay clear: the moves of the two colours of a pair
-        // that did not shrink, and the table is baked again.
+        // simulation must stay clear: the moving bumps that reach either
+        // colour of a pair that did not are shrunk, and the table is baked
+        // again.
         for (int round = 0; round < kRepairs; ++round) {
             std::vector<std::vector<Lab>> seen(simulations.size());
             for (size_t s = 0; s < simulations.size(); ++s) {
@@ -943,9 +1014,12 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                             continue;
                         }
                         for (size_t k : {i, j}) {
-                            if (field.bumps[bump_of[k]].moving) {
-                                factor[bump_of[k]] = kRepairShrink;
-                                shrunk = true;
+                            for (size_t b = 0; b < field.bumps.size(); ++b) {
+                                const Bump &bump = field.bumps[b];
+                                if (bump.moving && norm(optimiser.origin(k) - bump.centre) < bump.radius) {
+                                    factor[b] = kRepairShrink;
+                                    shrunk = true;
+                                }
                             }
                         }
                     }
@@ -957,7 +1031,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             for (size_t b = 0; b < field.bumps.size(); ++b) {
                 field.bumps[b].move = factor[b] * field.bumps[b].move;
             }
-            bake(field, grid, result.map, out_lab);
+            bake(field, grid, result.map, baked);
         }
     }
     for (Rgb8 color : palette) {

@@ -38,11 +38,14 @@
 //    of compactly supported bumps whose radius grows with the move; keys
 //    that do not move are heavy zero anchors, and the field fades to zero
 //    towards the greys.  The key moves are refined until the table hits the
-//    optimised colours, and shrunk wherever the table stretches colour
-//    differences by more than kMaxStretch, so that colours within CIEDE2000
-//    1 stay within 3.  Last, the key colours are taken through the table and
-//    rounded to bytes, and the moves of a pair that was clear and is no
-//    longer are shrunk until it is.
+//    optimised colours; wherever the table stretches colour differences by
+//    more than kMaxStretch, the bumps are shrunk by their part in the
+//    field's change there (the slope of their weight against their move,
+//    and of the fade towards the greys), so that colours within CIEDE2000
+//    1 stay within 3 while bumps that cause no stretch keep their moves.
+//    Last, the key colours are taken through the table and rounded to
+//    bytes, and the bumps reaching a pair that was clear and is no longer
+//    are shrunk until it is.
 // 3. A table.  The field is sampled on an N^3 grid over sRGB (N = 33 by
 //    default) and applied with tetrahedral interpolation, which keeps the
 //    grey axis exact and is what 3D LUT consumers do, so the same table
