@@ -56,10 +56,14 @@ std::vector<sim::Rgb8> significant_colors(const fixture::Image &image) {
                                                                                               : 255)});
             continue;
         }
-        const Colour rgb{image.samples[at], image.samples[at + 1], image.samples[at + 2]};
-        const bool key = !image.transparent.empty() && std::equal(rgb.begin(), rgb.end(), image.transparent.begin());
+        // Grey (and grey with alpha) has one colour sample, RGB three.
+        const size_t colour_samples = channels <= 2 ? 1 : 3;
+        const auto colour = image.samples.begin() + static_cast<long>(at);
+        const bool key = !image.transparent.empty() &&
+                         std::equal(colour, colour + static_cast<long>(colour_samples), image.transparent.begin());
+        const Colour rgb = colour_samples == 1 ? Colour{colour[0], colour[0], colour[0]} : Colour{colour[0], colour[1], colour[2]};
         rgba.insert(rgba.end(), rgb.begin(), rgb.end());
-        rgba.push_back(channels == 4 ? image.samples[at + 3] : key ? 0 : opaque);
+        rgba.push_back(channels == 2 || channels == 4 ? colour[static_cast<long>(colour_samples)] : key ? 0 : opaque);
     }
     std::vector<uint8_t> bytes;
     for (const uint16_t sample : rgba) {
