@@ -41,6 +41,14 @@ constexpr double kPairStepGrowth = 1.5;
 constexpr double kLeastGain = 0.25;
 // No key colour moves further than this (compressed units).
 constexpr double kMaxMove = 30.0;
+// The lengths a pair move tries.
+constexpr size_t kPairSteps = [] {
+    size_t count = 0;
+    for (double step = kPairFirstStep; step <= kMaxMove; step *= kPairStepGrowth) {
+        ++count;
+    }
+    return count;
+}();
 // Two key colours' moves differ by at most this times their distance.
 constexpr double kKeyStretch = 0.8;
 // Lightness order: a key lighter than another by d stays lighter by
@@ -246,6 +254,12 @@ public:
         }
         current_ = origin_;
         directions_ = pair_directions(sims_);
+        for (const Vec &d : directions_) {
+            const auto found = std::find_if(directions_.begin(), directions_.end(), [&](const Vec &e) {
+                return e.x == -d.x && e.y == -d.y && e.z == -d.z;
+            });
+            opposite_.push_back(static_cast<size_t>(found - directions_.begin()));
+        }
         const size_t s_count = sims_.size();
         distinct_.assign(n_ * n_, 0);
         clear_.assign(n_ * n_ * s_count, 0);
@@ -282,6 +296,8 @@ public:
     void run() {
         // A pair that found no move is tried again only once one of its
         // colours has moved since.
+        tried_.resize(n_ * directions_.size() * kPairSteps * 2);
+        tried_known_.assign(tried_.size(), 0);
         std::vector<size_t> moves_of(n_, 0);
         std::vector<size_t> failed_at(n_ * n_, std::numeric_limits<size_t>::max());
         for (int pass = 0; pass < kPairPasses; ++pass) {
@@ -472,16 +488,18 @@ private:
         bool reached = false;
         Placed best_i = was_i;
         Placed best_j = was_j;
-        for (const Vec &direction : directions_) {
+        for (size_t d = 0; d < directions_.size(); ++d) {
             for (int kind = 0; kind < 3; ++kind) {
                 const double share_i = kind == 1 ? 0.0 : (kind == 2 ? 0.5 : 1.0);
                 const double share_j = kind == 0 ? 0.0 : (kind == 2 ? 0.5 : 1.0);
                 if ((share_i > 0.0 && share_[i] == 0.0) || (share_j > 0.0 && share_[j] == 0.0)) {
                     continue;
                 }
-                for (double step = kPairFirstStep; step <= kMaxMove; step *= kPairStepGrowth) {
-                    const Placed p = share_i > 0.0 ? place(was_i.at + (share_i * step) * direction) : was_i;
-                    const Placed q = share_j > 0.0 ? place(was_j.at - (share_j * step) * direction) : was_j;
+                size_t k = 0;
+                for (double step = kPairFirstStep; step <= kMaxMove; step *= kPairStepGrowth, ++k) {
+                    const bool half = kind == 2;
+                    const Placed &p = share_i > 0.0 ? tried(i, d, k, half, share_i * step) : was_i;
+                    const Placed &q = share_j > 0.0 ? tried(j, opposite_[d], k, half, share_j * step) : was_j;
                     const double cost = moved(i, p) + moved(j, q) - spent;
                     if (reached && cost >= best_cost) {
                         break;
@@ -507,9 +525,32 @@ private:
         if (!reached && best_seen <= now + kLeastGain) {
             return false;
         }
-        current_[i] = best_i;
-        current_[j] = best_j;
+        if (best_i.at.x != was_i.at.x || best_i.at.y != was_i.at.y || best_i.at.z != was_i.at.z) {
+            current_[i] = best_i;
+            forget_tried(i);
+        }
+        if (best_j.at.x != was_j.at.x || best_j.at.y != was_j.at.y || best_j.at.z != was_j.at.z) {
+            current_[j] = best_j;
+            forget_tried(j);
+        }
         return true;
+    }
+
+    // Colour k placed at length along direction d from where it is, the
+    // step-th (or, if half, half the step-th) length of the pair moves:
+    // kept until k moves, since the pairs of one colour try the same moves.
+    const Placed &tried(size_t k, size_t d, size_t step, bool half, double length) {
+        const size_t slot = ((k * directions_.size() + d) * kPairSteps + step) * 2 + (half ? 1 : 0);
+        if (!tried_known_[slot]) {
+            tried_[slot] = place(current_[k].at + length * directions_[d]);
+            tried_known_[slot] = 1;
+        }
+        return tried_[slot];
+    }
+    void forget_tried(size_t k) {
+        const size_t per_key = directions_.size() * kPairSteps * 2;
+        std::fill(tried_known_.begin() + static_cast<std::ptrdiff_t>(k * per_key),
+                  tried_known_.begin() + static_cast<std::ptrdiff_t>((k + 1) * per_key), 0);
     }
 
     // One descent step for colour i along the numerical gradient, halved
@@ -551,6 +592,7 @@ private:
             const Placed candidate = place(to);
             if (energy(i, candidate) < e0 - 1e-9 && allowed(i, candidate)) {
                 current_[i] = candidate;
+                forget_tried(i);
                 step = std::min(step * 1.5, kLongestStep);
                 return true;
             }
@@ -561,8 +603,12 @@ private:
 
     size_t n_;
     std::span<const Simulator> sims_;
-    // Unit directions (compressed space) for the pair moves.
+    // Unit directions (compressed space) for the pair moves, the index of
+    // each one's opposite, and the places tried along them (see tried()).
     std::vector<Vec> directions_;
+    std::vector<size_t> opposite_;
+    std::vector<Placed> tried_;
+    std::vector<uint8_t> tried_known_;
     const AdaptSettings &settings_;
     double target_;
     std::vector<Placed> origin_;
@@ -679,35 +725,77 @@ std::shared_ptr<const Grid> grid_of(size_t n) {
     return last;
 }
 
-// The table's colours at the grid points, in CIELAB and compressed.
+// The bumps' weights at the grid points they reach: fixed once the bumps
+// are placed, since only their moves change after.
+struct Reach {
+    // Grid points (of some field share) that some bump reaches, and for
+    // each, from first[p] to first[p + 1], the bumps in order and their
+    // weights; total is the sum of a point's weights.
+    std::vector<uint32_t> points;
+    std::vector<uint32_t> first{0};
+    std::vector<uint32_t> bumps;
+    std::vector<double> weights;
+    std::vector<double> total;
+
+    Reach(const Field &field, const Grid &grid) {
+        for (size_t index = 0; index < grid.at.size(); ++index) {
+            if (grid.share[index] <= 0.0) {
+                continue;
+            }
+            double sum = 0.0;
+            for (size_t b = 0; b < field.bumps.size(); ++b) {
+                const Bump &bump = field.bumps[b];
+                const double r2 = norm_squared(grid.at[index] - bump.centre) / (bump.radius * bump.radius);
+                if (r2 < 1.0) {
+                    const double t = 1.0 - r2;
+                    bumps.push_back(static_cast<uint32_t>(b));
+                    weights.push_back(bump.weight * t * t * t);
+                    sum += weights.back();
+                }
+            }
+            if (bumps.size() > first.back()) {
+                points.push_back(static_cast<uint32_t>(index));
+                first.push_back(static_cast<uint32_t>(bumps.size()));
+                total.push_back(sum);
+            }
+        }
+    }
+
+    // The field at the p-th reached point, as Field::at gives it.
+    Vec move(const Field &field, size_t p) const {
+        Vec sum;
+        for (uint32_t e = first[p]; e < first[p + 1]; ++e) {
+            sum = sum + weights[e] * field.bumps[bumps[e]].move;
+        }
+        return total[p] > 1.0 ? (1.0 / total[p]) * sum : sum;
+    }
+};
+
+// The table's colours at the grid points, in CIELAB and compressed, and the
+// field's move at each reached point when last baked.
 struct Baked {
     std::vector<Lab> lab;
     std::vector<Vec> at;
+    std::vector<Vec> move;
+
+    Baked(const Grid &grid, const Reach &reach) : lab(grid.lab), at(grid.at), move(reach.points.size()) {}
 };
 
-// Samples the field into the table; points the field leaves alone keep the
-// identity exactly.
-void bake(const Field &field, const Grid &grid, ColorMap &map, Baked &baked) {
+// Samples the field into the table at the points it reaches (the others
+// keep the identity), converting only those whose move changed.
+void bake(const Field &field, const Grid &grid, const Reach &reach, ColorMap &map, Baked &baked) {
     std::span<float> table = map.table();
-    const size_t n = grid.size;
-    const double scale = 1.0 / static_cast<double>(n - 1);
-    for (size_t index = 0; index < grid.at.size(); ++index) {
-        const size_t r = index % n;
-        const size_t g = (index / n) % n;
-        const size_t b = index / (n * n);
-        std::array<double, 3> out{static_cast<double>(r) * scale, static_cast<double>(g) * scale,
-                                  static_cast<double>(b) * scale};
-        baked.lab[index] = grid.lab[index];
-        baked.at[index] = grid.at[index];
-        if (grid.share[index] > 0.0) {
-            const Vec move = field.at(grid.at[index]);
-            if (norm_squared(move) > 0.0) {
-                const LinearRgb linear = clipped(linear_of(expanded(grid.at[index] + grid.share[index] * move)));
-                out = {linear_to_srgb(linear.r), linear_to_srgb(linear.g), linear_to_srgb(linear.b)};
-                baked.lab[index] = lab_of(linear);
-                baked.at[index] = compressed(baked.lab[index]);
-            }
+    for (size_t p = 0; p < reach.points.size(); ++p) {
+        const Vec move = reach.move(field, p);
+        if (move.x == baked.move[p].x && move.y == baked.move[p].y && move.z == baked.move[p].z) {
+            continue;
         }
+        baked.move[p] = move;
+        const size_t index = reach.points[p];
+        const LinearRgb linear = clipped(linear_of(expanded(grid.at[index] + grid.share[index] * move)));
+        const std::array<double, 3> out{linear_to_srgb(linear.r), linear_to_srgb(linear.g), linear_to_srgb(linear.b)};
+        baked.lab[index] = lab_of(linear);
+        baked.at[index] = compressed(baked.lab[index]);
         for (size_t c = 0; c < 3; ++c) {
             table[index * 3 + c] = static_cast<float>(out[c]);
         }
@@ -947,12 +1035,13 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
 
         const std::shared_ptr<const Grid> shared_grid = grid_of(result.map.size());
         const Grid &grid = *shared_grid;
-        Baked baked{std::vector<Lab>(grid.at.size()), std::vector<Vec>(grid.at.size())};
+        const Reach reach(field, grid);
+        Baked baked(grid, reach);
         const auto key_reached = [&](size_t k) {
             return compressed(lab_of(decode(result.map.apply(keys[k])))) - optimiser.origin(k);
         };
         for (int round = 0;; ++round) {
-            bake(field, grid, result.map, baked);
+            bake(field, grid, reach, result.map, baked);
             if (round < kTableRefinements) {
                 std::vector<Vec> reached(keys.size());
                 for (size_t k = 0; k < keys.size(); ++k) {
@@ -1031,7 +1120,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             for (size_t b = 0; b < field.bumps.size(); ++b) {
                 field.bumps[b].move = factor[b] * field.bumps[b].move;
             }
-            bake(field, grid, result.map, baked);
+            bake(field, grid, reach, result.map, baked);
         }
     }
     for (Rgb8 color : palette) {
