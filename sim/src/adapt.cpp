@@ -41,6 +41,14 @@ constexpr double kPairStepGrowth = 1.5;
 constexpr double kLeastGain = 0.25;
 // No key colour moves further than this (compressed units).
 constexpr double kMaxMove = 30.0;
+// The lengths a pair move tries.
+constexpr size_t kPairSteps = [] {
+    size_t count = 0;
+    for (double step = kPairFirstStep; step <= kMaxMove; step *= kPairStepGrowth) {
+        ++count;
+    }
+    return count;
+}();
 // Two key colours' moves differ by at most this times their distance.
 constexpr double kKeyStretch = 0.8;
 // Lightness order: a key lighter than another by d stays lighter by
@@ -49,14 +57,14 @@ constexpr double kLightnessMargin = 2.0;
 
 // The field.  A moving key's bump reaches kSpread times its move, between
 // kMinRadius and kMaxRadius; keys that stay are anchors of kAnchorWeight
-// over kAnchorRadius.  The field fades from full at kFullChroma to nothing
-// at kFixedChroma.
+// over kAnchorRadius.  The field moves a colour at most kConeSlope times its
+// compressed chroma beyond kFixedChroma.
 constexpr double kSpread = 3.0;
 constexpr double kMinRadius = 8.0;
 constexpr double kMaxRadius = 40.0;
 constexpr double kAnchorWeight = 1.0;
 constexpr double kAnchorRadius = 6.0;
-constexpr double kFullChroma = 16.0;
+constexpr double kConeSlope = 1.0;
 constexpr int kRefinements = 12;
 constexpr int kTableRefinements = 2;
 constexpr int kShrinks = 6;
@@ -170,23 +178,21 @@ Lab expanded(Vec u) {
     return {u.x, s * u.y, s * u.z};
 }
 
-double smoothstep(double low, double high, double x) {
-    const double t = std::clamp((x - low) / (high - low), 0.0, 1.0);
-    return t * t * (3.0 - 2.0 * t);
-}
-
-// How much of the field applies at a colour: none for near-greys.
-double field_share(const Lab &lab) { return smoothstep(kFixedChroma, kFullChroma, chroma(lab)); }
-
-// The rate of change of field_share along compressed chroma c, where
-// chroma C = expm1(kCompression c) / kCompression, so dC/dc = 1 + kCompression C.
-double field_share_slope(const Lab &lab) {
+// How far the field may move a colour: nothing for near-greys, then
+// growing with compressed chroma at kConeSlope, so that the fade towards the
+// greys stretches differences by at most that much more.
+double move_limit(const Lab &lab) {
     const double c = chroma(lab);
-    const double t = (c - kFixedChroma) / (kFullChroma - kFixedChroma);
-    if (t <= 0.0 || t >= 1.0) {
+    if (c <= kFixedChroma) {
         return 0.0;
     }
-    return 6.0 * t * (1.0 - t) / (kFullChroma - kFixedChroma) * (1.0 + kCompression * c);
+    return std::min(kMaxMove, kConeSlope * (std::log1p(kCompression * c) - std::log1p(kCompression * kFixedChroma)) / kCompression);
+}
+
+// v shortened to length at most limit.
+Vec capped(Vec v, double limit) {
+    const double length = norm(v);
+    return length > limit ? (limit / length) * v : v;
 }
 
 // ---- Step 1: the key colours -------------------------------------------
@@ -242,10 +248,16 @@ public:
         : n_(keys.size()), sims_(simulations), settings_(settings), target_(settings.weak + kTargetMargin) {
         for (const Lab &lab : keys) {
             origin_.push_back(place(compressed(lab)));
-            share_.push_back(field_share(lab));
+            limit_.push_back(move_limit(lab));
         }
         current_ = origin_;
         directions_ = pair_directions(sims_);
+        for (const Vec &d : directions_) {
+            const auto found = std::find_if(directions_.begin(), directions_.end(), [&](const Vec &e) {
+                return e.x == -d.x && e.y == -d.y && e.z == -d.z;
+            });
+            opposite_.push_back(static_cast<size_t>(found - directions_.begin()));
+        }
         const size_t s_count = sims_.size();
         distinct_.assign(n_ * n_, 0);
         clear_.assign(n_ * n_ * s_count, 0);
@@ -267,7 +279,7 @@ public:
                         std::min(seen, settings_.weak + kKeptMargin);
                     needs_change = needs_change || !clear;
                 }
-                if (needs_change && (share_[i] > 0.0 || share_[j] > 0.0)) {
+                if (needs_change && (limit_[i] > 0.0 || limit_[j] > 0.0)) {
                     set(active_, i, j, 1);
                 }
             }
@@ -280,8 +292,26 @@ public:
     // energy, one colour at a time in palette order, until a whole sweep
     // moves nothing.
     void run() {
-        // A pair that found no move is tried again only once one of its
-        // colours has moved since.
+        separate_pairs();
+        std::vector<double> step(n_, kFirstStep);
+        for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
+            bool moved = false;
+            for (size_t i = 0; i < n_; ++i) {
+                if (limit_[i] > 0.0 && has_active_pair(i)) {
+                    moved = improve(i, step[i]) || moved;
+                }
+            }
+            if (!moved) {
+                return;
+            }
+        }
+    }
+
+    // Passes over the pairs, each separated on its own; a pair that found no
+    // move is tried again only once one of its colours has moved since.
+    void separate_pairs() {
+        tried_.resize(n_ * directions_.size() * kPairSteps * 2);
+        tried_known_.assign(tried_.size(), 0);
         std::vector<size_t> moves_of(n_, 0);
         std::vector<size_t> failed_at(n_ * n_, std::numeric_limits<size_t>::max());
         for (int pass = 0; pass < kPairPasses; ++pass) {
@@ -302,18 +332,6 @@ public:
             }
             if (!moved) {
                 break;
-            }
-        }
-        std::vector<double> step(n_, kFirstStep);
-        for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
-            bool moved = false;
-            for (size_t i = 0; i < n_; ++i) {
-                if (share_[i] > 0.0 && has_active_pair(i)) {
-                    moved = improve(i, step[i]) || moved;
-                }
-            }
-            if (!moved) {
-                return;
             }
         }
     }
@@ -389,7 +407,7 @@ private:
     }
 
     bool allowed(size_t i, const Placed &p) const {
-        if (norm(p.at - origin_[i].at) > kMaxMove * share_[i] + 1e-9) {
+        if (norm(p.at - origin_[i].at) > limit_[i] + 1e-9) {
             return false;
         }
         const double lightness = origin_[i].normal.L;
@@ -472,16 +490,18 @@ private:
         bool reached = false;
         Placed best_i = was_i;
         Placed best_j = was_j;
-        for (const Vec &direction : directions_) {
+        for (size_t d = 0; d < directions_.size(); ++d) {
             for (int kind = 0; kind < 3; ++kind) {
                 const double share_i = kind == 1 ? 0.0 : (kind == 2 ? 0.5 : 1.0);
                 const double share_j = kind == 0 ? 0.0 : (kind == 2 ? 0.5 : 1.0);
-                if ((share_i > 0.0 && share_[i] == 0.0) || (share_j > 0.0 && share_[j] == 0.0)) {
+                if ((share_i > 0.0 && limit_[i] == 0.0) || (share_j > 0.0 && limit_[j] == 0.0)) {
                     continue;
                 }
-                for (double step = kPairFirstStep; step <= kMaxMove; step *= kPairStepGrowth) {
-                    const Placed p = share_i > 0.0 ? place(was_i.at + (share_i * step) * direction) : was_i;
-                    const Placed q = share_j > 0.0 ? place(was_j.at - (share_j * step) * direction) : was_j;
+                size_t k = 0;
+                for (double step = kPairFirstStep; step <= kMaxMove; step *= kPairStepGrowth, ++k) {
+                    const bool half = kind == 2;
+                    const Placed &p = share_i > 0.0 ? tried(i, d, k, half, share_i * step) : was_i;
+                    const Placed &q = share_j > 0.0 ? tried(j, opposite_[d], k, half, share_j * step) : was_j;
                     const double cost = moved(i, p) + moved(j, q) - spent;
                     if (reached && cost >= best_cost) {
                         break;
@@ -507,9 +527,32 @@ private:
         if (!reached && best_seen <= now + kLeastGain) {
             return false;
         }
-        current_[i] = best_i;
-        current_[j] = best_j;
+        if (best_i.at.x != was_i.at.x || best_i.at.y != was_i.at.y || best_i.at.z != was_i.at.z) {
+            current_[i] = best_i;
+            forget_tried(i);
+        }
+        if (best_j.at.x != was_j.at.x || best_j.at.y != was_j.at.y || best_j.at.z != was_j.at.z) {
+            current_[j] = best_j;
+            forget_tried(j);
+        }
         return true;
+    }
+
+    // Colour k placed at length along direction d from where it is, the
+    // step-th (or, if half, half the step-th) length of the pair moves:
+    // kept until k moves, since the pairs of one colour try the same moves.
+    const Placed &tried(size_t k, size_t d, size_t step, bool half, double length) {
+        const size_t slot = ((k * directions_.size() + d) * kPairSteps + step) * 2 + (half ? 1 : 0);
+        if (!tried_known_[slot]) {
+            tried_[slot] = place(current_[k].at + length * directions_[d]);
+            tried_known_[slot] = 1;
+        }
+        return tried_[slot];
+    }
+    void forget_tried(size_t k) {
+        const size_t per_key = directions_.size() * kPairSteps * 2;
+        std::fill(tried_known_.begin() + static_cast<std::ptrdiff_t>(k * per_key),
+                  tried_known_.begin() + static_cast<std::ptrdiff_t>((k + 1) * per_key), 0);
     }
 
     // One descent step for colour i along the numerical gradient, halved
@@ -543,7 +586,7 @@ private:
         for (; step >= kShortestStep; step /= 2.0) {
             Vec to = here.at + step * direction;
             const Vec move = to - origin_[i].at;
-            const double cap = kMaxMove * share_[i];
+            const double cap = limit_[i];
             if (norm(move) > cap) {
                 to = origin_[i].at + (cap / norm(move)) * move;
             }
@@ -551,6 +594,7 @@ private:
             const Placed candidate = place(to);
             if (energy(i, candidate) < e0 - 1e-9 && allowed(i, candidate)) {
                 current_[i] = candidate;
+                forget_tried(i);
                 step = std::min(step * 1.5, kLongestStep);
                 return true;
             }
@@ -561,13 +605,18 @@ private:
 
     size_t n_;
     std::span<const Simulator> sims_;
-    // Unit directions (compressed space) for the pair moves.
+    // Unit directions (compressed space) for the pair moves, the index of
+    // each one's opposite, and the places tried along them (see tried()).
     std::vector<Vec> directions_;
+    std::vector<size_t> opposite_;
+    std::vector<Placed> tried_;
+    std::vector<uint8_t> tried_known_;
     const AdaptSettings &settings_;
     double target_;
     std::vector<Placed> origin_;
     std::vector<Placed> current_;
-    std::vector<double> share_;
+    // How far each key may move.
+    std::vector<double> limit_;
     // n x n: distinct in normal vision; in a pair some simulation finds
     // confused or weak; n x n x simulations: clear for that simulation.
     std::vector<uint8_t> distinct_;
@@ -608,10 +657,11 @@ struct Field {
         return weights > 1.0 ? (1.0 / weights) * sum : sum;
     }
 
-    // How much each moving bump adds to the rate of change of share times
-    // the field at u, where share changes at share_slope per unit: zero for
-    // the bumps that do not reach u and for the anchors.
-    std::vector<double> parts_of_change(Vec u, double share, double share_slope) const {
+    // How much each moving bump adds to the rate of change of the field at
+    // u, capped to limit: zero for the bumps that do not reach u and for the
+    // anchors.  Where the cap holds, the bumps share its slope by their
+    // part in the field.
+    std::vector<double> parts_of_change(Vec u, double limit) const {
         std::vector<double> part(bumps.size(), 0.0);
         double weights = 0.0;
         for (const Bump &bump : bumps) {
@@ -621,6 +671,7 @@ struct Field {
             }
         }
         const Vec here = at(u);
+        const double cap_slope = norm(here) > limit ? kConeSlope / limit : 0.0;
         const double normaliser = std::max(1.0, weights);
         for (size_t b = 0; b < bumps.size(); ++b) {
             const Bump &bump = bumps[b];
@@ -632,7 +683,7 @@ struct Field {
             const double w = bump.weight * t * t * t;
             const double slope = 6.0 * bump.weight * t * t * norm(u - bump.centre) / (bump.radius * bump.radius);
             const Vec relative = weights > 1.0 ? bump.move - here : bump.move;
-            part[b] = (share * slope * norm(relative) + share_slope * w * norm(bump.move)) / normaliser;
+            part[b] = (slope * norm(relative) + cap_slope * w * norm(bump.move)) / normaliser;
         }
         return part;
     }
@@ -644,9 +695,8 @@ struct Grid {
     std::vector<LinearRgb> linear;
     std::vector<Lab> lab;
     std::vector<Vec> at;
-    std::vector<double> share;
-    // How fast share changes with compressed chroma.
-    std::vector<double> share_slope;
+    // How far the field may move each.
+    std::vector<double> limit;
 
     explicit Grid(size_t n) : size(n) {
         const size_t count = n * n * n;
@@ -660,8 +710,7 @@ struct Grid {
                                       srgb_to_linear(static_cast<double>(b) * scale)});
                     lab.push_back(lab_of(linear.back()));
                     at.push_back(compressed(lab.back()));
-                    share.push_back(field_share(lab.back()));
-                    share_slope.push_back(field_share_slope(lab.back()));
+                    limit.push_back(move_limit(lab.back()));
                 }
             }
         }
@@ -679,35 +728,77 @@ std::shared_ptr<const Grid> grid_of(size_t n) {
     return last;
 }
 
-// The table's colours at the grid points, in CIELAB and compressed.
+// The bumps' weights at the grid points they reach: fixed once the bumps
+// are placed, since only their moves change after.
+struct Reach {
+    // Grid points the field may move that some bump reaches, and for
+    // each, from first[p] to first[p + 1], the bumps in order and their
+    // weights; total is the sum of a point's weights.
+    std::vector<uint32_t> points;
+    std::vector<uint32_t> first{0};
+    std::vector<uint32_t> bumps;
+    std::vector<double> weights;
+    std::vector<double> total;
+
+    Reach(const Field &field, const Grid &grid) {
+        for (size_t index = 0; index < grid.at.size(); ++index) {
+            if (grid.limit[index] <= 0.0) {
+                continue;
+            }
+            double sum = 0.0;
+            for (size_t b = 0; b < field.bumps.size(); ++b) {
+                const Bump &bump = field.bumps[b];
+                const double r2 = norm_squared(grid.at[index] - bump.centre) / (bump.radius * bump.radius);
+                if (r2 < 1.0) {
+                    const double t = 1.0 - r2;
+                    bumps.push_back(static_cast<uint32_t>(b));
+                    weights.push_back(bump.weight * t * t * t);
+                    sum += weights.back();
+                }
+            }
+            if (bumps.size() > first.back()) {
+                points.push_back(static_cast<uint32_t>(index));
+                first.push_back(static_cast<uint32_t>(bumps.size()));
+                total.push_back(sum);
+            }
+        }
+    }
+
+    // The field at the p-th reached point, as Field::at gives it.
+    Vec move(const Field &field, size_t p) const {
+        Vec sum;
+        for (uint32_t e = first[p]; e < first[p + 1]; ++e) {
+            sum = sum + weights[e] * field.bumps[bumps[e]].move;
+        }
+        return total[p] > 1.0 ? (1.0 / total[p]) * sum : sum;
+    }
+};
+
+// The table's colours at the grid points, in CIELAB and compressed, and the
+// field's move at each reached point when last baked.
 struct Baked {
     std::vector<Lab> lab;
     std::vector<Vec> at;
+    std::vector<Vec> move;
+
+    Baked(const Grid &grid, const Reach &reach) : lab(grid.lab), at(grid.at), move(reach.points.size()) {}
 };
 
-// Samples the field into the table; points the field leaves alone keep the
-// identity exactly.
-void bake(const Field &field, const Grid &grid, ColorMap &map, Baked &baked) {
+// Samples the field into the table at the points it reaches (the others
+// keep the identity), converting only those whose move changed.
+void bake(const Field &field, const Grid &grid, const Reach &reach, ColorMap &map, Baked &baked) {
     std::span<float> table = map.table();
-    const size_t n = grid.size;
-    const double scale = 1.0 / static_cast<double>(n - 1);
-    for (size_t index = 0; index < grid.at.size(); ++index) {
-        const size_t r = index % n;
-        const size_t g = (index / n) % n;
-        const size_t b = index / (n * n);
-        std::array<double, 3> out{static_cast<double>(r) * scale, static_cast<double>(g) * scale,
-                                  static_cast<double>(b) * scale};
-        baked.lab[index] = grid.lab[index];
-        baked.at[index] = grid.at[index];
-        if (grid.share[index] > 0.0) {
-            const Vec move = field.at(grid.at[index]);
-            if (norm_squared(move) > 0.0) {
-                const LinearRgb linear = clipped(linear_of(expanded(grid.at[index] + grid.share[index] * move)));
-                out = {linear_to_srgb(linear.r), linear_to_srgb(linear.g), linear_to_srgb(linear.b)};
-                baked.lab[index] = lab_of(linear);
-                baked.at[index] = compressed(baked.lab[index]);
-            }
+    for (size_t p = 0; p < reach.points.size(); ++p) {
+        const Vec move = reach.move(field, p);
+        if (move.x == baked.move[p].x && move.y == baked.move[p].y && move.z == baked.move[p].z) {
+            continue;
         }
+        baked.move[p] = move;
+        const size_t index = reach.points[p];
+        const LinearRgb linear = clipped(linear_of(expanded(grid.at[index] + capped(move, grid.limit[index]))));
+        const std::array<double, 3> out{linear_to_srgb(linear.r), linear_to_srgb(linear.g), linear_to_srgb(linear.b)};
+        baked.lab[index] = lab_of(linear);
+        baked.at[index] = compressed(baked.lab[index]);
         for (size_t c = 0; c < 3; ++c) {
             table[index * 3 + c] = static_cast<float>(out[c]);
         }
@@ -909,19 +1000,18 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
     if (!simulations.empty() && optimiser.anything_to_do()) {
         optimiser.run();
 
-        // The field's bumps: each moving key with the move that, scaled by
-        // its share, takes it to its optimised place; the others anchor.
+        // The field's bumps: each moving key with the move that takes it to
+        // its optimised place; the others anchor.
         std::vector<Vec> wanted(keys.size());
-        std::vector<double> shares(keys.size());
+        std::vector<double> limits(keys.size());
         Field field;
         std::vector<size_t> bump_of(keys.size());
         for (size_t k = 0; k < keys.size(); ++k) {
-            shares[k] = field_share(key_labs[k]);
+            limits[k] = move_limit(key_labs[k]);
             wanted[k] = optimiser.position(k) - optimiser.origin(k);
             bump_of[k] = field.bumps.size();
-            if (norm(wanted[k]) > 1e-6 && shares[k] > 0.0) {
-                const Vec move = (1.0 / shares[k]) * wanted[k];
-                field.bumps.push_back({optimiser.origin(k), move, bump_radius(move), 1.0, true});
+            if (norm(wanted[k]) > 1e-6 && limits[k] > 0.0) {
+                field.bumps.push_back({optimiser.origin(k), wanted[k], bump_radius(wanted[k]), 1.0, true});
             } else {
                 field.bumps.push_back({optimiser.origin(k), {}, kAnchorRadius, kAnchorWeight, false});
             }
@@ -931,28 +1021,29 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
         // a linear system).
         const auto refine = [&](auto &&reached) {
             for (size_t k = 0; k < keys.size(); ++k) {
-                if (shares[k] > 0.0) {
+                if (limits[k] > 0.0) {
                     Bump &bump = field.bumps[bump_of[k]];
-                    bump.move = bump.move + (1.0 / shares[k]) * (wanted[k] - reached(k));
+                    bump.move = bump.move + (wanted[k] - reached(k));
                 }
             }
         };
         for (int round = 0; round < kRefinements; ++round) {
             std::vector<Vec> reached(keys.size());
             for (size_t k = 0; k < keys.size(); ++k) {
-                reached[k] = shares[k] * field.at(optimiser.origin(k));
+                reached[k] = field.at(optimiser.origin(k));
             }
             refine([&](size_t k) { return reached[k]; });
         }
 
         const std::shared_ptr<const Grid> shared_grid = grid_of(result.map.size());
         const Grid &grid = *shared_grid;
-        Baked baked{std::vector<Lab>(grid.at.size()), std::vector<Vec>(grid.at.size())};
+        const Reach reach(field, grid);
+        Baked baked(grid, reach);
         const auto key_reached = [&](size_t k) {
             return compressed(lab_of(decode(result.map.apply(keys[k])))) - optimiser.origin(k);
         };
         for (int round = 0;; ++round) {
-            bake(field, grid, result.map, baked);
+            bake(field, grid, reach, result.map, baked);
             if (round < kTableRefinements) {
                 std::vector<Vec> reached(keys.size());
                 for (size_t k = 0; k < keys.size(); ++k) {
@@ -975,7 +1066,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                     continue;
                 }
                 const double wanted_factor = 0.9 * (kMaxStretch - 1.0) / (worst[index] - 1.0);
-                const std::vector<double> part = field.parts_of_change(grid.at[index], grid.share[index], grid.share_slope[index]);
+                const std::vector<double> part = field.parts_of_change(grid.at[index], grid.limit[index]);
                 const double most = *std::max_element(part.begin(), part.end());
                 if (!(most > 0.0)) {
                     continue;
@@ -995,9 +1086,9 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             }
         }
         // Through the table and rounded to bytes, a pair clear for a
-        // simulation must stay clear: the moving bumps that reach either
-        // colour of a pair that did not are shrunk, and the table is baked
-        // again.
+        // simulation must stay clear: for each pair that did not, the moving
+        // bump reaching it whose shrinking separates it most is shrunk, and
+        // the table is baked again.
         for (int round = 0; round < kRepairs; ++round) {
             std::vector<std::vector<Lab>> seen(simulations.size());
             for (size_t s = 0; s < simulations.size(); ++s) {
@@ -1013,14 +1104,38 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                         if (!optimiser.clear(i, j, s) || ciede2000(seen[s][i], seen[s][j]) >= settings.weak + kRepairMargin) {
                             continue;
                         }
-                        for (size_t k : {i, j}) {
-                            for (size_t b = 0; b < field.bumps.size(); ++b) {
-                                const Bump &bump = field.bumps[b];
-                                if (bump.moving && norm(optimiser.origin(k) - bump.centre) < bump.radius) {
-                                    factor[b] = kRepairShrink;
-                                    shrunk = true;
-                                }
+                        // The bump whose shrinking separates the pair most, as
+                        // the field (rather than the table) shows it.
+                        const auto seen_apart = [&] {
+                            std::array<Lab, 2> at;
+                            for (size_t e = 0; e < 2; ++e) {
+                                const size_t k = e == 0 ? i : j;
+                                const LinearRgb linear = clipped(linear_of(expanded(optimiser.origin(k) + capped(field.at(optimiser.origin(k)), limits[k]))));
+                                at[e] = lab_of(clipped(simulations[s].simulate(linear)));
                             }
+                            return ciede2000(at[0], at[1]);
+                        };
+                        const double now = seen_apart();
+                        double best_gain = 0.0;
+                        size_t best = field.bumps.size();
+                        for (size_t b = 0; b < field.bumps.size(); ++b) {
+                            Bump &bump = field.bumps[b];
+                            if (!bump.moving || (norm(optimiser.origin(i) - bump.centre) >= bump.radius &&
+                                                 norm(optimiser.origin(j) - bump.centre) >= bump.radius)) {
+                                continue;
+                            }
+                            const Vec was = bump.move;
+                            bump.move = kRepairShrink * was;
+                            const double gain = seen_apart() - now;
+                            bump.move = was;
+                            if (gain > best_gain) {
+                                best_gain = gain;
+                                best = b;
+                            }
+                        }
+                        if (best < field.bumps.size()) {
+                            factor[best] = kRepairShrink;
+                            shrunk = true;
                         }
                     }
                 }
@@ -1031,7 +1146,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             for (size_t b = 0; b < field.bumps.size(); ++b) {
                 field.bumps[b].move = factor[b] * field.bumps[b].move;
             }
-            bake(field, grid, result.map, baked);
+            bake(field, grid, reach, result.map, baked);
         }
     }
     for (Rgb8 color : palette) {
