@@ -96,11 +96,11 @@ cmp -s <(dpkg-deb --fsys-tarfile "$command" | tar -xO ./usr/share/man/man1/tintw
 # one CPython the module was built for.
 site=./usr/lib/python3/dist-packages/tintwarden
 python_files=$(files "$python")
-for name in __init__.py __main__.py _colors.py _tintwarden.pyi batch.py py.typed scoring.py; do
+for name in __init__.py __main__.py _colors.py adaptation.py _tintwarden.pyi batch.py py.typed scoring.py; do
     grep -qx "$site/$name" <<<"$python_files" || fail "python3-tintwarden lacks $name"
 done
 module=$(grep -x "$site/_tintwarden\.cpython-3[0-9]*-.*\.so" <<<"$python_files") || fail "python3-tintwarden lacks the module"
-[ "$(wc -l <<<"$python_files")" = 8 ] || fail "python3-tintwarden holds other files: $python_files"
+[ "$(wc -l <<<"$python_files")" = 9 ] || fail "python3-tintwarden holds other files: $python_files"
 dpkg-deb --fsys-tarfile "$python" | tar -xO "$module" >"$work/module.so"
 grep -qE 'RPATH|RUNPATH' <<<"$(readelf -d "$work/module.so")" && fail "the packaged module has a run-time path"
 python_depends=$(field "$python" Depends | tr ',' '\n' | sed 's/^ *//')

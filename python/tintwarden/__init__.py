@@ -12,7 +12,9 @@ matplotlib's colormaps and property cycles.
     ['#008000', '#008080']
 
 score(), check() and report() score colours or an image as the command's
-score, check and report do (tintwarden.scoring holds their result types).
+score, check and report do (tintwarden.scoring holds their result types);
+adapt() recolours a palette by a colour map made for it, as the command's
+adapt --colors does.
 
 tintwarden.batch runs the command over many files on a dask cluster;
 ``python3 -m tintwarden`` runs the command itself.
@@ -27,13 +29,14 @@ import numpy as np
 
 from . import _tintwarden
 from ._colors import to_hex, to_rgb8
+from .adaptation import AdaptedColor, adapt
 from .scoring import Check, Score, check, report, score
 
 __version__: str = _tintwarden.__version__
 
 __all__ = [
-    "FILTERS", "Filter", "VIEWERS", "Check", "Score", "check", "filter_code", "recolor", "report", "score", "simulate",
-    "to_hex", "to_rgb8",
+    "FILTERS", "Filter", "VIEWERS", "AdaptedColor", "Check", "Score", "adapt", "check", "filter_code", "recolor",
+    "report", "score", "simulate", "to_hex", "to_rgb8",
 ]
 
 
