@@ -125,7 +125,8 @@ std::string plural(size_t n, std::string_view one, std::string_view many) {
 }
 
 // A cost and what it looks like: "4.1 noticeable".
-std::string cost_text(double cost) { return decimal(cost) + " " + std::string(cost_word(cost)); }
+// Costs on the page have one decimal.
+std::string page_cost(double cost) { return cost_text(cost, decimal(cost)); }
 
 
 // Black or white, whichever is easier to read on color.
@@ -232,7 +233,7 @@ void write_verdicts(Page &page, const ReportData &data, const Layout &layout) {
         if (data.adaptation.recommended[v]) {
             const sim::FilterScore &score = data.adaptation.scores[v];
             page.raw("<strong>").text(kAdaptationName).raw("</strong> — ").text(data.adaptation.reason[v]);
-            page.raw(" (gain ").text(gain_percent(score.gain)).raw(", cost ").text(cost_text(score.cost)).raw(")</li>\n");
+            page.raw(" (gain ").text(gain_percent(score.gain)).raw(", cost ").text(page_cost(score.cost)).raw(")</li>\n");
             continue;
         }
         if (!layout.recommended[v]) {
@@ -246,7 +247,7 @@ void write_verdicts(Page &page, const ReportData &data, const Layout &layout) {
         }
         if (viewer.recommendation.filter == f) {
             const sim::FilterScore &score = viewer.filters[f];
-            page.raw(" (gain ").text(gain_percent(score.gain)).raw(", cost ").text(cost_text(score.cost)).raw(")");
+            page.raw(" (gain ").text(gain_percent(score.gain)).raw(", cost ").text(page_cost(score.cost)).raw(")");
         }
         page.raw("</li>\n");
     }
@@ -378,14 +379,14 @@ void write_caption(Page &page, const ReportRow &row, size_t column, bool recomme
         if (row.cost[v]) {
             gain = gain_percent(row.gain[v]);
         }
-        cost = row.cost[v] ? cost_text(*row.cost[v]) : "";
+        cost = row.cost[v] ? page_cost(*row.cost[v]) : "";
         merged = row.merged[v].value_or(0);
     } else {
         // Normal vision sees every viewer's cost, shown when they agree.
-        cost = row.cost[0] ? cost_text(*row.cost[0]) : "";
+        cost = row.cost[0] ? page_cost(*row.cost[0]) : "";
         merged = row.merged[0].value_or(0);
         for (size_t v = 1; v < kViewerCount; ++v) {
-            if (!row.cost[v] || cost_text(*row.cost[v]) != cost) {
+            if (!row.cost[v] || page_cost(*row.cost[v]) != cost) {
                 cost.clear();
             }
             if (row.merged[v].value_or(0) != merged) {
@@ -663,11 +664,13 @@ void write_adaptation(Page &page, const ReportData &data) {
             .raw(" viewers <span class=\"note\">gain ")
             .text(gain_percent(score.gain))
             .raw(", cost ")
-            .text(cost_text(score.cost))
+            .text(page_cost(score.cost))
             .raw("; ")
             .text(data.adaptation.recommended[v] ? "recommended" : "not recommended: " + data.adaptation.reason[v])
             .raw("</span></h3>");
+        page.raw("<p class=\"chips-label\">before</p>");
         write_chips(page, original, nullptr);
+        page.raw("<p class=\"chips-label\">after</p>");
         write_chips(page, data.adaptation.colors[v], nullptr);
         page.raw("</div>\n");
     }
@@ -697,7 +700,7 @@ void write_palettes(Page &page, const ReportData &data, const Layout &layout) {
         }
         page.text(data.filter_names[f]);
         if (f < scores.size()) {
-            page.raw(" <span class=\"note\">cost ").text(cost_text(scores[f].cost)).raw("</span>");
+            page.raw(" <span class=\"note\">cost ").text(page_cost(scores[f].cost)).raw("</span>");
         }
         page.raw("</h3>");
         write_chips(page, data.score.filtered[f], nullptr);

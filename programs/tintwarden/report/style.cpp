@@ -114,6 +114,7 @@ figcaption span { display: inline-block; margin-right: 0.6rem; }
 .chips { list-style: none; margin: 0; padding: 0; display: grid; grid-template-columns: repeat(auto-fill, minmax(5.6rem, 1fr)); gap: 4px; }
 .chips li { min-height: 2.9rem; padding: 0.3rem 0.4rem; border-radius: 4px; box-shadow: inset 0 0 0 1px var(--swatch-edge); display: flex; flex-direction: column; justify-content: flex-end; line-height: 1.2; }
 .chips code { font-size: 0.78rem; }
+.chips-label { margin: 0.5rem 0 0.2rem; font-size: 0.8rem; color: var(--muted); }
 .chips .share { font-size: 0.72rem; font-variant-numeric: tabular-nums; }
 .palette h3 { display: flex; flex-wrap: wrap; align-items: baseline; gap: 0 0.6rem; font-size: 1rem; margin: 1.25rem 0 0.45rem; }
 .palette h3 .note { display: inline; }

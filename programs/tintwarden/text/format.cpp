@@ -59,10 +59,12 @@ std::string share_text(double share) {
     return formatted(percentage < 1 ? "%.2f%%" : "%.1f%%", percentage);
 }
 
-std::string cost_text(double cost) {
-    const std::string figure = two_decimals(cost);
-    return figure + " " + (figure == "0.00" ? std::string("none") : std::string(cost_word(cost)));
+std::string cost_text(double cost, const std::string &figure) {
+    const bool no_move = figure.find_first_not_of("0.") == std::string::npos;
+    return figure + " " + (no_move ? std::string("none") : std::string(cost_word(cost)));
 }
+
+std::string cost_text(double cost) { return cost_text(cost, two_decimals(cost)); }
 
 std::string hex(sim::Rgb8 color) {
     std::array<char, 8> buffer{};

@@ -35,9 +35,12 @@ std::string gain_text(std::optional<double> gain, std::string_view minus = "-");
 // 1%, and "< 0.01%" for what would round to nothing; never in powers of ten.
 std::string share_text(double share);
 
-// A cost (CIEDE2000) with two decimals and what a person sees in it: below
-// 2 "slight" (under the just noticeable difference side by side), below 10
-// "noticeable", below 25 "another colour", from 25 "another hue"; 0 "none".
+// A cost (CIEDE2000) as figure shows it, then what a person sees in it:
+// below 2 "slight" (under the just noticeable difference side by side),
+// below 10 "noticeable", below 25 "another colour", from 25 "another hue";
+// "none" when the figure is all zeros.
+std::string cost_text(double cost, const std::string &figure);
+// The same with two decimals, as the table shows costs.
 std::string cost_text(double cost);
 
 // #rrggbb.
