@@ -53,7 +53,7 @@ for file in "$tmp"/in/*; do
     image_s=$(seconds "$tw" image 7 "$file" "$tmp/out/image_$name")
     for viewer in protan deutan tritan; do
         before=$(weight "$tmp/before.json" $viewer)
-        [ "$before" != 0 ] || { echo "| $name | $size | $viewer | 0 | | | | | | $image_s |"; continue; }
+        awk -v b="$before" 'BEGIN { exit !(b > 0) }' || { echo "| $name | $size | $viewer | 0 | | | | | | $image_s |"; continue; }
         adapt_s=$(seconds "$tw" adapt $viewer "$file" "$tmp/out/$viewer-$name")
         gain=$(field "$tmp/before.json" $viewer gain)
         cost=$(field "$tmp/before.json" $viewer cost)
@@ -68,6 +68,23 @@ for file in "$tmp"/in/*; do
             "$after" "$fall" "$again" "$cost" "$adapt_s" "$image_s"
     done
 done
+
+# A 4K RGBA8 photo-like PNG: adapt beside image, best of three rounds each.
+width=3840 height=2160
+make_photo "$tmp/photo.png" $width $height
+vips bandjoin_const "$tmp/photo.png" "$tmp/photo_rgba.png" 255
+best_image=9999 best_adapt=9999
+for round in 1 2 3; do
+    t=$(seconds "$tw" image 7 "$tmp/photo_rgba.png" "$tmp/out/photo_image.png")
+    best_image=$(awk -v a="$best_image" -v b="$t" 'BEGIN { print (b < a ? b : a) }')
+    t=$(seconds "$tw" adapt deutan "$tmp/photo_rgba.png" "$tmp/out/photo_adapt.png")
+    best_adapt=$(awk -v a="$best_adapt" -v b="$t" 'BEGIN { print (b < a ? b : a) }')
+done
+"$tw" score "$tmp/photo_rgba.png" --json >"$tmp/photo.json"
+colors=$(/usr/bin/python3 -c 'import json, sys; print(",".join(c["color"] for c in json.load(open(sys.argv[1]))["colors"]))' "$tmp/photo.json")
+map_s=$(seconds "$tw" adapt deutan --colors "$colors")
+echo
+echo "${width}x$height RGBA8 photo-like PNG: image 7 ${best_image} s, adapt deutan ${best_adapt} s: $(awk -v a="$best_adapt" -v b="$best_image" 'BEGIN { printf "%.2f", a / b }') x (target: 1.5); its map alone (--colors, $(tr , '\n' <<<"$colors" | wc -l) colours) ${map_s} s"
 echo
 awk -v b="$total_before" -v a="$total_after" -v r="$total_again" 'BEGIN {
     printf "all images: weight %.1f before, %.1f after: %.0f%% less (target: 90%%); %.1f when the adapted images are scored again\n", b, a, 100 * (b - a) / b, r }'

@@ -51,11 +51,10 @@ echo "photo: ${width}x$height RGB8, $(megabytes "$photo") MB"
 
 # 1. The single photo, PNG to PNG at the default level, side by side.
 out="$tmp/out"
-keys=(tw1 tw7 tw_adapt tw0 vips vips_all vips2_all tw1_l1 tw1_l9 tw1_l0 vips0 tw1_t1 tw1_t2)
+keys=(tw1 tw7 tw0 vips vips_all vips2_all tw1_l1 tw1_l9 tw1_l0 vips0 tw1_t1 tw1_t2)
 declare -A label=(
     [tw1]="tintwarden image 1"
     [tw7]="tintwarden image 7"
-    [tw_adapt]="tintwarden adapt deutan (the photo read twice, its map computed)"
     [tw0]="tintwarden image 0 (no filter)"
     [vips]="vips recomb (vips default: level 6, no row filters)"
     [vips_all]="vips recomb, filter=all (libpng's default filters)"
@@ -74,7 +73,6 @@ for round in $(seq "$rounds"); do
     echo "round $round/$rounds"
     timed tw1 "$tw" image 1 "$photo" "$out/tw1.png"
     timed tw7 "$tw" image 7 "$photo" "$out/tw7.png"
-    timed tw_adapt "$tw" adapt deutan "$photo" "$out/tw_adapt.png"
     timed tw0 "$tw" image 0 "$photo" "$out/tw0.png"
     timed vips vips recomb "$photo" "$out/vips.png" "$tmp/shift.mat"
     timed vips_all vips recomb "$photo" "$out/vips_all.png[filter=all]" "$tmp/shift.mat"
@@ -185,7 +183,6 @@ echo "| filter share, image 7, 1920x1080 | $share7% | <= 1% |"
 size_ratio=$(awk -v a="$(stat -c %s "$out/tw7.png")" -v b="$(stat -c %s "$out/vips2_all.png")" 'BEGIN { printf "%.3f", a / b }')
 echo "| image 7 over vips level 2 filter=all, wall | $(ratio "$(best tw7)" "$(best vips2_all)") | <= 0.5 |"
 echo "| image 7 over vips level 2 filter=all, file size | $size_ratio | <= 1.03 |"
-echo "| adapt deutan over image 7, wall | $(ratio "$(best tw_adapt)" "$(best tw7)") | <= 1.5 |"
 echo "| --level 0 over vips level 0, wall | $(ratio "$(best tw1_l0)" "$(best vips0)") | <= 1 |"
 if [ -n "$old" ]; then
     echo "| image 1 over the old binary, wall | $(ratio "$(best tw1)" "$(best old1)") | |"
