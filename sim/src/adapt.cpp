@@ -17,7 +17,6 @@
 namespace tintwarden::sim {
 
 namespace {
-
 // Optimisation.  Pairs are pushed to weak + kTargetMargin, a little above
 // the band edge so that the table's interpolation does not drop them back.
 constexpr double kTargetMargin = 1.5;
@@ -66,6 +65,7 @@ constexpr double kAnchorWeight = 1.0;
 constexpr double kAnchorRadius = 6.0;
 constexpr double kConeSlope = 1.0;
 constexpr int kRefinements = 12;
+constexpr double kBakeTolerance = 1e-3;
 constexpr int kTableRefinements = 2;
 constexpr int kShrinks = 6;
 // The colours of a pair clear at first that the table leaves below weak +
@@ -448,10 +448,11 @@ private:
 
     // The least simulated difference of pair i, j, over the simulations that
     // found it confused or weak (the others are held by allowed()).
-    double shortest_seen(size_t i, const Placed &p, size_t j, const Placed &q) const {
+    // Capped at the target; once it is below floor, any value below floor.
+    double shortest_seen(size_t i, const Placed &p, size_t j, const Placed &q, double floor = 0.0) const {
         double shortest = target_;
-        for (size_t s = 0; s < sims_.size(); ++s) {
-            if (clear_[(i * n_ + j) * sims_.size() + s] == 0) {
+        for (size_t s = 0; s < sims_.size() && shortest >= floor; ++s) {
+            if (clear_[(i * n_ + j) * sims_.size() + s] == 0 && !surely_apart(p.seen_at[s], q.seen_at[s], target_)) {
                 shortest = std::min(shortest, ciede2000(p.seen[s], q.seen[s]));
             }
         }
@@ -490,37 +491,72 @@ private:
         bool reached = false;
         Placed best_i = was_i;
         Placed best_j = was_j;
+        // Every direction and kind of move is tried at each length in turn,
+        // shortest first, so that once one reaches the target the longer
+        // lengths of the others are never tried.  A move stops at the first
+        // length that reaches the target or costs more than the best.
+        struct Trial {
+            size_t direction;
+            double share_i;
+            double share_j;
+        };
+        std::vector<Trial> trials;
+        struct Partial {
+            double seen;
+            const Placed *p;
+            const Placed *q;
+        };
+        std::vector<Partial> partial;
         for (size_t d = 0; d < directions_.size(); ++d) {
             for (int kind = 0; kind < 3; ++kind) {
                 const double share_i = kind == 1 ? 0.0 : (kind == 2 ? 0.5 : 1.0);
                 const double share_j = kind == 0 ? 0.0 : (kind == 2 ? 0.5 : 1.0);
-                if ((share_i > 0.0 && limit_[i] == 0.0) || (share_j > 0.0 && limit_[j] == 0.0)) {
+                if ((share_i == 0.0 || limit_[i] > 0.0) && (share_j == 0.0 || limit_[j] > 0.0)) {
+                    trials.push_back({d, share_i, share_j});
+                }
+            }
+        }
+        double step = kPairFirstStep;
+        for (size_t k = 0; k < kPairSteps && !trials.empty(); ++k, step *= kPairStepGrowth) {
+            size_t kept = 0;
+            for (const Trial &trial : trials) {
+                const bool half = trial.share_i == 0.5;
+                const Placed &p = trial.share_i > 0.0 ? tried(i, trial.direction, k, half, trial.share_i * step) : was_i;
+                const Placed &q =
+                    trial.share_j > 0.0 ? tried(j, opposite_[trial.direction], k, half, trial.share_j * step) : was_j;
+                const double cost = moved(i, p) + moved(j, q) - spent;
+                if ((reached && cost >= best_cost) || moved(i, p) > limit_[i] || moved(j, q) > limit_[j]) {
                     continue;
                 }
-                size_t k = 0;
-                for (double step = kPairFirstStep; step <= kMaxMove; step *= kPairStepGrowth, ++k) {
-                    const bool half = kind == 2;
-                    const Placed &p = share_i > 0.0 ? tried(i, d, k, half, share_i * step) : was_i;
-                    const Placed &q = share_j > 0.0 ? tried(j, opposite_[d], k, half, share_j * step) : was_j;
-                    const double cost = moved(i, p) + moved(j, q) - spent;
-                    if (reached && cost >= best_cost) {
-                        break;
-                    }
-                    const double seen = shortest_seen(i, p, j, q);
-                    if (seen >= target_) {
-                        if (both_allowed(p, q)) {
-                            reached = true;
-                            best_cost = cost;
-                            best_i = p;
-                            best_j = q;
-                        }
-                        break;
-                    }
-                    if (!reached && seen > best_seen && both_allowed(p, q)) {
-                        best_seen = seen;
+                // Worth knowing only if it reaches the target or, until some
+                // move does, passes the best so far.
+                const double seen = shortest_seen(i, p, j, q, reached ? target_ : best_seen);
+                if (seen >= target_) {
+                    if (both_allowed(p, q)) {
+                        reached = true;
+                        best_cost = cost;
                         best_i = p;
                         best_j = q;
                     }
+                    continue;
+                }
+                if (!reached && seen > best_seen) {
+                    partial.push_back({seen, &p, &q});
+                }
+                trials[kept++] = trial;
+            }
+            trials.resize(kept);
+        }
+        // Failing the target, the allowed move that separates the pair most.
+        if (!reached) {
+            std::sort(partial.begin(), partial.end(),
+                      [](const Partial &x, const Partial &y) { return x.seen > y.seen; });
+            for (const Partial &move : partial) {
+                if (both_allowed(*move.p, *move.q)) {
+                    best_seen = move.seen;
+                    best_i = *move.p;
+                    best_j = *move.q;
+                    break;
                 }
             }
         }
@@ -697,6 +733,11 @@ struct Grid {
     std::vector<Vec> at;
     // How far the field may move each.
     std::vector<double> limit;
+    // The CIEDE2000 difference along each point's edges towards greater r,
+    // g, b and all three (see stretches()), and the squared compressed
+    // distance, zero for edges off the grid.
+    std::vector<double> edge;
+    std::vector<double> edge_squared;
 
     explicit Grid(size_t n) : size(n) {
         const size_t count = n * n * n;
@@ -711,6 +752,21 @@ struct Grid {
                     lab.push_back(lab_of(linear.back()));
                     at.push_back(compressed(lab.back()));
                     limit.push_back(move_limit(lab.back()));
+                }
+            }
+        }
+        edge.assign(4 * count, 0.0);
+        edge_squared.assign(4 * count, 0.0);
+        const std::array<size_t, 4> strides{1, n, n * n, 1 + n + n * n};
+        for (size_t index = 0; index < count; ++index) {
+            const size_t r = index % n;
+            const size_t g = (index / n) % n;
+            const size_t b = index / (n * n);
+            const std::array<bool, 4> inside{r + 1 < n, g + 1 < n, b + 1 < n, r + 1 < n && g + 1 < n && b + 1 < n};
+            for (size_t e = 0; e < 4; ++e) {
+                if (inside[e]) {
+                    edge[index * 4 + e] = ciede2000(lab[index], lab[index + strides[e]]);
+                    edge_squared[index * 4 + e] = norm_squared(at[index + strides[e]] - at[index]);
                 }
             }
         }
@@ -784,55 +840,75 @@ struct Baked {
     Baked(const Grid &grid, const Reach &reach) : lab(grid.lab), at(grid.at), move(reach.points.size()) {}
 };
 
-// Samples the field into the table at the points it reaches (the others
-// keep the identity), converting only those whose move changed.
-void bake(const Field &field, const Grid &grid, const Reach &reach, ColorMap &map, Baked &baked) {
-    std::span<float> table = map.table();
-    for (size_t p = 0; p < reach.points.size(); ++p) {
-        const Vec move = reach.move(field, p);
-        if (move.x == baked.move[p].x && move.y == baked.move[p].y && move.z == baked.move[p].z) {
-            continue;
-        }
-        baked.move[p] = move;
-        const size_t index = reach.points[p];
-        const LinearRgb linear = clipped(linear_of(expanded(grid.at[index] + capped(move, grid.limit[index]))));
-        const std::array<double, 3> out{linear_to_srgb(linear.r), linear_to_srgb(linear.g), linear_to_srgb(linear.b)};
+// Samples the field into the table at the p-th point it reaches, if its
+// move changed by more than kBakeTolerance since it was last.
+void bake_point(const Field &field, const Grid &grid, const Reach &reach, size_t p, ColorMap &map, Baked &baked) {
+    const Vec move = reach.move(field, p);
+    if (norm_squared(move - baked.move[p]) < kBakeTolerance * kBakeTolerance) {
+        return;
+    }
+    baked.move[p] = move;
+    const size_t index = reach.points[p];
+    const Vec to = grid.at[index] + capped(move, grid.limit[index]);
+    const Lab lab = expanded(to);
+    const LinearRgb unclipped = linear_of(lab);
+    const LinearRgb linear = clipped(unclipped);
+    const std::array<double, 3> out{linear_to_srgb(linear.r), linear_to_srgb(linear.g), linear_to_srgb(linear.b)};
+    if (linear.r == unclipped.r && linear.g == unclipped.g && linear.b == unclipped.b) {
+        baked.lab[index] = lab;
+        baked.at[index] = to;
+    } else {
         baked.lab[index] = lab_of(linear);
         baked.at[index] = compressed(baked.lab[index]);
-        for (size_t c = 0; c < 3; ++c) {
-            table[index * 3 + c] = static_cast<float>(out[c]);
-        }
+    }
+    std::span<float> table = map.table();
+    for (size_t c = 0; c < 3; ++c) {
+        table[index * 3 + c] = static_cast<float>(out[c]);
+    }
+}
+
+// Samples the field into the table at the points it reaches (the others
+// keep the identity).
+void bake(const Field &field, const Grid &grid, const Reach &reach, ColorMap &map, Baked &baked) {
+    for (size_t p = 0; p < reach.points.size(); ++p) {
+        bake_point(field, grid, reach, p, map, baked);
     }
 }
 
 // The largest factor by which the table stretches the CIEDE2000 difference
 // along each grid edge of the tetrahedra (the three axes and the grey
-// diagonal), per grid point.
-std::vector<double> stretches(const Grid &grid, const Baked &baked) {
+// diagonal), per grid point; only edges with a reached end can stretch.
+std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked &baked) {
     const size_t n = grid.size;
     std::vector<double> worst(grid.at.size(), 1.0);
     const std::array<size_t, 4> strides{1, n, n * n, 1 + n + n * n};
-    for (size_t index = 0; index < grid.at.size(); ++index) {
-        const size_t r = index % n;
-        const size_t g = (index / n) % n;
-        const size_t b = index / (n * n);
-        const std::array<bool, 4> inside{r + 1 < n, g + 1 < n, b + 1 < n, r + 1 < n && g + 1 < n && b + 1 < n};
+    const auto measure = [&](size_t from, size_t e) {
+        const size_t to = from + strides[e];
+        const Vec moved_from = baked.at[from] - grid.at[from];
+        const Vec moved_to = baked.at[to] - grid.at[to];
+        // Too little change between the ends to stretch much.
+        if (norm_squared(moved_to - moved_from) <= 0.0625 * grid.edge_squared[from * 4 + e]) {
+            return;
+        }
+        const double before = grid.edge[from * 4 + e];
+        const double stretch = before > 0.0 ? ciede2000(baked.lab[from], baked.lab[to]) / before : 1.0;
+        worst[from] = std::max(worst[from], stretch);
+        worst[to] = std::max(worst[to], stretch);
+    };
+    std::vector<uint8_t> reached(grid.at.size(), 0);
+    for (uint32_t index : reach.points) {
+        reached[index] = 1;
+    }
+    for (uint32_t index : reach.points) {
         for (size_t e = 0; e < 4; ++e) {
-            if (!inside[e]) {
-                continue;
+            // Each edge once: from its lower end, or from this end when the
+            // lower one is not reached.
+            if (grid.edge_squared[index * 4 + e] > 0.0) {
+                measure(index, e);
             }
-            const size_t other = index + strides[e];
-            const Vec moved_here = baked.at[index] - grid.at[index];
-            const Vec moved_there = baked.at[other] - grid.at[other];
-            const double apart = norm(grid.at[other] - grid.at[index]);
-            if (norm(moved_there - moved_here) <= 0.25 * apart) {
-                continue;  // too little change between the ends to stretch much
+            if (index >= strides[e] && !reached[index - strides[e]] && grid.edge_squared[(index - strides[e]) * 4 + e] > 0.0) {
+                measure(index - strides[e], e);
             }
-            const double before = ciede2000(grid.lab[index], grid.lab[other]);
-            const double after = ciede2000(baked.lab[index], baked.lab[other]);
-            const double stretch = before > 0.0 ? after / before : 1.0;
-            worst[index] = std::max(worst[index], stretch);
-            worst[other] = std::max(worst[other], stretch);
         }
     }
     return worst;
@@ -972,6 +1048,34 @@ std::string ColorMap::cube(std::string_view title) const {
     return text;
 }
 
+namespace {
+
+// The reached points at the corners of the table cells that hold colors: all
+// that looking the colours up in the table reads, as apply_row() finds the
+// cells.
+std::vector<size_t> points_around(std::span<const Rgb8> colors, const Reach &reach, size_t size) {
+    const float steps = static_cast<float>(size - 1);
+    const auto cell = [&](uint8_t v) {
+        return std::min(static_cast<size_t>(static_cast<float>(v) * steps / 255.0f), size - 2);
+    };
+    std::vector<size_t> out;
+    for (Rgb8 color : colors) {
+        const size_t corner = cell(color.r) + size * (cell(color.g) + size * cell(color.b));
+        for (size_t d = 0; d < 8; ++d) {
+            const size_t index = corner + (d & 1) + ((d >> 1) & 1) * size + (d >> 2) * size * size;
+            const auto found = std::lower_bound(reach.points.begin(), reach.points.end(), index);
+            if (found != reach.points.end() && *found == index) {
+                out.push_back(static_cast<size_t>(found - reach.points.begin()));
+            }
+        }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+}  // namespace
+
 Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers, const AdaptSettings &settings) {
     Adaptation result{ColorMap(settings.table_size), {}};
     std::vector<Rgb8> keys;
@@ -1042,8 +1146,20 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
         const auto key_reached = [&](size_t k) {
             return compressed(lab_of(decode(result.map.apply(keys[k])))) - optimiser.origin(k);
         };
+        // Until the stretches are measured, only the table around the keys
+        // is needed.
+        const std::vector<size_t> around_keys = points_around(keys, reach, grid.size);
+        const auto bake_around_keys = [&] {
+            for (size_t p : around_keys) {
+                bake_point(field, grid, reach, p, result.map, baked);
+            }
+        };
         for (int round = 0;; ++round) {
-            bake(field, grid, reach, result.map, baked);
+            if (round < kTableRefinements) {
+                bake_around_keys();
+            } else {
+                bake(field, grid, reach, result.map, baked);
+            }
             if (round < kTableRefinements) {
                 std::vector<Vec> reached(keys.size());
                 for (size_t k = 0; k < keys.size(); ++k) {
@@ -1058,7 +1174,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             // At each grid point stretched too far, shrink the moving bumps
             // that make the field change there: the one that adds most by
             // the excess, the others in proportion to their part.
-            const std::vector<double> worst = stretches(grid, baked);
+            const std::vector<double> worst = stretches(grid, reach, baked);
             bool shrunk = false;
             std::vector<double> factor(field.bumps.size(), 1.0);
             for (size_t index = 0; index < worst.size(); ++index) {
@@ -1146,8 +1262,9 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             for (size_t b = 0; b < field.bumps.size(); ++b) {
                 field.bumps[b].move = factor[b] * field.bumps[b].move;
             }
-            bake(field, grid, reach, result.map, baked);
+            bake_around_keys();
         }
+        bake(field, grid, reach, result.map, baked);
     }
     for (Rgb8 color : palette) {
         result.colors.push_back(result.map.apply(color));
