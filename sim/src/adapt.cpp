@@ -1138,6 +1138,22 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             }
             refine([&](size_t k) { return reached[k]; });
         }
+        // Once moving bumps are shrunk, the anchors' moves, set against
+        // them, are refined again so that the anchored keys stay.
+        const auto hold_anchors = [&] {
+            for (int round = 0; round < kRefinements; ++round) {
+                std::vector<Vec> reached(keys.size());
+                for (size_t k = 0; k < keys.size(); ++k) {
+                    reached[k] = field.at(optimiser.origin(k));
+                }
+                for (size_t k = 0; k < keys.size(); ++k) {
+                    Bump &bump = field.bumps[bump_of[k]];
+                    if (limits[k] > 0.0 && !bump.moving) {
+                        bump.move = bump.move - reached[k];
+                    }
+                }
+            }
+        };
 
         const std::shared_ptr<const Grid> shared_grid = grid_of(result.map.size());
         const Grid &grid = *shared_grid;
@@ -1200,6 +1216,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             for (size_t b = 0; b < field.bumps.size(); ++b) {
                 field.bumps[b].move = factor[b] * field.bumps[b].move;
             }
+            hold_anchors();
         }
         // Through the table and rounded to bytes, a pair clear for a
         // simulation must stay clear: for each pair that did not, the moving
@@ -1220,26 +1237,35 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                         if (!optimiser.clear(i, j, s) || ciede2000(seen[s][i], seen[s][j]) >= settings.weak + kRepairMargin) {
                             continue;
                         }
-                        // The bump whose shrinking separates the pair most, as
-                        // the field (rather than the table) shows it.
+                        // The moving bump reaching the table around the pair
+                        // whose shrinking separates it most there; failing
+                        // that, all of them.
+                        const std::array<Rgb8, 2> ends{keys[i], keys[j]};
+                        const std::vector<size_t> around = points_around(ends, reach, grid.size);
                         const auto seen_apart = [&] {
-                            std::array<Lab, 2> at;
-                            for (size_t e = 0; e < 2; ++e) {
-                                const size_t k = e == 0 ? i : j;
-                                const LinearRgb linear = clipped(linear_of(expanded(optimiser.origin(k) + capped(field.at(optimiser.origin(k)), limits[k]))));
-                                at[e] = lab_of(clipped(simulations[s].simulate(linear)));
+                            for (size_t p : around) {
+                                bake_point(field, grid, reach, p, result.map, baked);
                             }
-                            return ciede2000(at[0], at[1]);
+                            const auto seen_now = [&](Rgb8 key) {
+                                return lab_of(decode(simulations[s].simulate(result.map.apply(key))));
+                            };
+                            return ciede2000(seen_now(keys[i]), seen_now(keys[j]));
                         };
-                        const double now = seen_apart();
+                        std::vector<size_t> reaching;
+                        for (size_t p : around) {
+                            for (uint32_t e = reach.first[p]; e < reach.first[p + 1]; ++e) {
+                                if (field.bumps[reach.bumps[e]].moving) {
+                                    reaching.push_back(reach.bumps[e]);
+                                }
+                            }
+                        }
+                        std::sort(reaching.begin(), reaching.end());
+                        reaching.erase(std::unique(reaching.begin(), reaching.end()), reaching.end());
+                        const double now = ciede2000(seen[s][i], seen[s][j]);
                         double best_gain = 0.0;
                         size_t best = field.bumps.size();
-                        for (size_t b = 0; b < field.bumps.size(); ++b) {
+                        for (size_t b : reaching) {
                             Bump &bump = field.bumps[b];
-                            if (!bump.moving || (norm(optimiser.origin(i) - bump.centre) >= bump.radius &&
-                                                 norm(optimiser.origin(j) - bump.centre) >= bump.radius)) {
-                                continue;
-                            }
                             const Vec was = bump.move;
                             bump.move = kRepairShrink * was;
                             const double gain = seen_apart() - now;
@@ -1249,10 +1275,15 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                                 best = b;
                             }
                         }
+                        seen_apart();
                         if (best < field.bumps.size()) {
                             factor[best] = kRepairShrink;
-                            shrunk = true;
+                        } else {
+                            for (size_t b : reaching) {
+                                factor[b] = kRepairShrink;
+                            }
                         }
+                        shrunk = shrunk || !reaching.empty();
                     }
                 }
             }
@@ -1262,6 +1293,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             for (size_t b = 0; b < field.bumps.size(); ++b) {
                 field.bumps[b].move = factor[b] * field.bumps[b].move;
             }
+            hold_anchors();
             bake_around_keys();
         }
         bake(field, grid, reach, result.map, baked);
