@@ -55,12 +55,14 @@ constexpr double kKeyStretch = 0.8;
 constexpr double kLightnessMargin = 2.0;
 
 // The field.  A moving key's bump reaches kSpread times its move, between
-// kMinRadius and kMaxRadius; keys that stay are anchors of kAnchorWeight
-// over kAnchorRadius.  The field moves a colour at most kConeSlope times its
+// kMinRadius and kMaxRadius, and no further than kAnchorGap times its
+// distance to the nearest key that stays (but kMinRadius); keys that stay
+// are anchors of kAnchorWeight over kAnchorRadius.  The field moves a colour at most kConeSlope times its
 // compressed chroma beyond kFixedChroma.
 constexpr double kSpread = 3.0;
 constexpr double kMinRadius = 8.0;
 constexpr double kMaxRadius = 40.0;
+constexpr double kAnchorGap = 0.8;
 constexpr double kAnchorWeight = 1.0;
 constexpr double kAnchorRadius = 6.0;
 constexpr double kConeSlope = 1.0;
@@ -1113,9 +1115,21 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
         for (size_t k = 0; k < keys.size(); ++k) {
             limits[k] = move_limit(key_labs[k]);
             wanted[k] = optimiser.position(k) - optimiser.origin(k);
+        }
+        const auto moving = [&](size_t k) { return norm(wanted[k]) > 1e-6 && limits[k] > 0.0; };
+        for (size_t k = 0; k < keys.size(); ++k) {
             bump_of[k] = field.bumps.size();
-            if (norm(wanted[k]) > 1e-6 && limits[k] > 0.0) {
-                field.bumps.push_back({optimiser.origin(k), wanted[k], bump_radius(wanted[k]), 1.0, true});
+            if (moving(k)) {
+                // Short of the keys that stay, so that their anchors need not
+                // pull back much.
+                double radius = bump_radius(wanted[k]);
+                for (size_t other = 0; other < keys.size(); ++other) {
+                    if (!moving(other)) {
+                        const double apart = norm(optimiser.origin(other) - optimiser.origin(k));
+                        radius = std::min(radius, std::max(kMinRadius, kAnchorGap * apart));
+                    }
+                }
+                field.bumps.push_back({optimiser.origin(k), wanted[k], radius, 1.0, true});
             } else {
                 field.bumps.push_back({optimiser.origin(k), {}, kAnchorRadius, kAnchorWeight, false});
             }
