@@ -30,7 +30,7 @@ constexpr double kFirstStep = 2.0;
 constexpr double kLongestStep = 4.0;
 constexpr double kShortestStep = 0.02;
 constexpr double kGradientStep = 0.05;
-constexpr int kMaxSweeps = 200;
+constexpr int kMaxSweeps = 40;
 // Pair moves: passes over the pairs, the first step and its growth along a
 // direction, and the least gain in the simulated difference worth a move
 // that does not reach the target.
@@ -382,6 +382,9 @@ private:
                 continue;
             }
             for (size_t s = 0; s < sims_.size(); ++s) {
+                if (surely_apart(p.seen_at[s], current_[j].seen_at[s], target_)) {
+                    continue;
+                }
                 const double shortfall = target_ - ciede2000(p.seen[s], current_[j].seen[s]);
                 if (shortfall > 0.0) {
                     sum += shortfall * shortfall;
@@ -409,9 +412,11 @@ private:
     }
 
     bool allowed(size_t i, const Placed &p) const {
-        if (norm(p.at - origin_[i].at) > limit_[i] + 1e-9) {
+        const Vec move_i = p.at - origin_[i].at;
+        if (norm(move_i) > limit_[i] + 1e-9) {
             return false;
         }
+        // The cheap rules first, for every other key.
         const double lightness = origin_[i].normal.L;
         for (size_t j = 0; j < n_; ++j) {
             if (j == i) {
@@ -425,12 +430,13 @@ private:
             }
             // Moves that differ much over a short distance could not be
             // carried by a smooth field.
-            const Vec move_i = p.at - origin_[i].at;
             const Vec move_j = current_[j].at - origin_[j].at;
-            if (norm(move_i - move_j) > kKeyStretch * norm(origin_[i].at - origin_[j].at)) {
+            if (norm_squared(move_i - move_j) > kKeyStretch * kKeyStretch * norm_squared(origin_[i].at - origin_[j].at)) {
                 return false;
             }
-            if (!pair(distinct_, i, j)) {
+        }
+        for (size_t j = 0; j < n_; ++j) {
+            if (j == i || !pair(distinct_, i, j)) {
                 continue;
             }
             if (!surely_apart(p.at, current_[j].at, settings_.distinct) &&
