@@ -803,16 +803,27 @@ struct Reach {
     std::vector<uint32_t> bumps;
     std::vector<double> weights;
     std::vector<double> total;
+    // Each grid point's place in points, or -1.
+    std::vector<int32_t> point_of;
 
-    Reach(const Field &field, const Grid &grid) {
+    Reach(const Field &field, const Grid &grid) : point_of(grid.at.size(), -1) {
+        std::vector<double> radius_squared;
+        for (const Bump &bump : field.bumps) {
+            radius_squared.push_back(bump.radius * bump.radius);
+        }
         for (size_t index = 0; index < grid.at.size(); ++index) {
             if (grid.limit[index] <= 0.0) {
                 continue;
             }
             double sum = 0.0;
+            const Vec u = grid.at[index];
             for (size_t b = 0; b < field.bumps.size(); ++b) {
                 const Bump &bump = field.bumps[b];
-                const double r2 = norm_squared(grid.at[index] - bump.centre) / (bump.radius * bump.radius);
+                const double dl = u.x - bump.centre.x;
+                if (dl * dl >= radius_squared[b]) {
+                    continue;
+                }
+                const double r2 = norm_squared(u - bump.centre) / radius_squared[b];
                 if (r2 < 1.0) {
                     const double t = 1.0 - r2;
                     bumps.push_back(static_cast<uint32_t>(b));
@@ -821,6 +832,7 @@ struct Reach {
                 }
             }
             if (bumps.size() > first.back()) {
+                point_of[index] = static_cast<int32_t>(points.size());
                 points.push_back(static_cast<uint32_t>(index));
                 first.push_back(static_cast<uint32_t>(bumps.size()));
                 total.push_back(sum);
@@ -838,14 +850,19 @@ struct Reach {
     }
 };
 
-// The table's colours at the grid points, in CIELAB and compressed, and the
-// field's move at each reached point when last baked.
+// The table's colours at the reached points, in CIELAB and compressed, and
+// the field's move at each when last baked.
 struct Baked {
     std::vector<Lab> lab;
     std::vector<Vec> at;
     std::vector<Vec> move;
 
-    Baked(const Grid &grid, const Reach &reach) : lab(grid.lab), at(grid.at), move(reach.points.size()) {}
+    Baked(const Grid &grid, const Reach &reach) : move(reach.points.size()) {
+        for (uint32_t index : reach.points) {
+            lab.push_back(grid.lab[index]);
+            at.push_back(grid.at[index]);
+        }
+    }
 };
 
 // Samples the field into the table at the p-th point it reaches, if its
@@ -863,11 +880,11 @@ void bake_point(const Field &field, const Grid &grid, const Reach &reach, size_t
     const LinearRgb linear = clipped(unclipped);
     const std::array<double, 3> out{linear_to_srgb(linear.r), linear_to_srgb(linear.g), linear_to_srgb(linear.b)};
     if (linear.r == unclipped.r && linear.g == unclipped.g && linear.b == unclipped.b) {
-        baked.lab[index] = lab;
-        baked.at[index] = to;
+        baked.lab[p] = lab;
+        baked.at[p] = to;
     } else {
-        baked.lab[index] = lab_of(linear);
-        baked.at[index] = compressed(baked.lab[index]);
+        baked.lab[p] = lab_of(linear);
+        baked.at[p] = compressed(baked.lab[p]);
     }
     std::span<float> table = map.table();
     for (size_t c = 0; c < 3; ++c) {
@@ -892,21 +909,21 @@ std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked 
     const std::array<size_t, 4> strides{1, n, n * n, 1 + n + n * n};
     const auto measure = [&](size_t from, size_t e) {
         const size_t to = from + strides[e];
-        const Vec moved_from = baked.at[from] - grid.at[from];
-        const Vec moved_to = baked.at[to] - grid.at[to];
+        const int32_t p_from = reach.point_of[from];
+        const int32_t p_to = reach.point_of[to];
+        const Vec moved_from = p_from < 0 ? Vec{} : baked.at[static_cast<size_t>(p_from)] - grid.at[from];
+        const Vec moved_to = p_to < 0 ? Vec{} : baked.at[static_cast<size_t>(p_to)] - grid.at[to];
         // Too little change between the ends to stretch much.
         if (norm_squared(moved_to - moved_from) <= 0.0625 * grid.edge_squared[from * 4 + e]) {
             return;
         }
+        const Lab &lab_from = p_from < 0 ? grid.lab[from] : baked.lab[static_cast<size_t>(p_from)];
+        const Lab &lab_to = p_to < 0 ? grid.lab[to] : baked.lab[static_cast<size_t>(p_to)];
         const double before = grid.edge[from * 4 + e];
-        const double stretch = before > 0.0 ? ciede2000(baked.lab[from], baked.lab[to]) / before : 1.0;
+        const double stretch = before > 0.0 ? ciede2000(lab_from, lab_to) / before : 1.0;
         worst[from] = std::max(worst[from], stretch);
         worst[to] = std::max(worst[to], stretch);
     };
-    std::vector<uint8_t> reached(grid.at.size(), 0);
-    for (uint32_t index : reach.points) {
-        reached[index] = 1;
-    }
     for (uint32_t index : reach.points) {
         for (size_t e = 0; e < 4; ++e) {
             // Each edge once: from its lower end, or from this end when the
@@ -914,7 +931,7 @@ std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked 
             if (grid.edge_squared[index * 4 + e] > 0.0) {
                 measure(index, e);
             }
-            if (index >= strides[e] && !reached[index - strides[e]] && grid.edge_squared[(index - strides[e]) * 4 + e] > 0.0) {
+            if (index >= strides[e] && reach.point_of[index - strides[e]] < 0 && grid.edge_squared[(index - strides[e]) * 4 + e] > 0.0) {
                 measure(index - strides[e], e);
             }
         }
@@ -1071,9 +1088,8 @@ std::vector<size_t> points_around(std::span<const Rgb8> colors, const Reach &rea
         const size_t corner = cell(color.r) + size * (cell(color.g) + size * cell(color.b));
         for (size_t d = 0; d < 8; ++d) {
             const size_t index = corner + (d & 1) + ((d >> 1) & 1) * size + (d >> 2) * size * size;
-            const auto found = std::lower_bound(reach.points.begin(), reach.points.end(), index);
-            if (found != reach.points.end() && *found == index) {
-                out.push_back(static_cast<size_t>(found - reach.points.begin()));
+            if (reach.point_of[index] >= 0) {
+                out.push_back(static_cast<size_t>(reach.point_of[index]));
             }
         }
     }
