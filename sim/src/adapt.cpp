@@ -49,7 +49,7 @@ constexpr size_t kPairSteps = [] {
     return count;
 }();
 // Two key colours' moves differ by at most this times their distance.
-constexpr double kKeyStretch = 0.8;
+constexpr double kKeyStretch = 1.0;
 // Lightness order: a key lighter than another by d stays lighter by
 // min(d, kLightnessMargin) / 2.
 constexpr double kLightnessMargin = 2.0;
@@ -73,7 +73,7 @@ constexpr int kShrinks = 6;
 // The colours of a pair clear at first that the table leaves below weak +
 // kRepairMargin have their moves shrunk by kRepairShrink, up to kRepairs
 // times.
-constexpr int kRepairs = 8;
+constexpr int kRepairs = 16;
 constexpr double kRepairMargin = 0.05;
 constexpr double kRepairShrink = 0.8;
 
