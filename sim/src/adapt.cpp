@@ -246,11 +246,18 @@ std::vector<Vec> pair_directions(std::span<const Simulator> simulations) {
 
 class KeyOptimiser {
 public:
-    KeyOptimiser(std::span<const Lab> keys, std::span<const Simulator> simulations, const AdaptSettings &settings)
+    KeyOptimiser(std::span<const Rgb8> keys, std::span<const Simulator> simulations, const AdaptSettings &settings)
         : n_(keys.size()), sims_(simulations), settings_(settings), target_(settings.weak + kTargetMargin) {
-        for (const Lab &lab : keys) {
+        // Which pairs are clear is judged as the palette is seen: each
+        // simulated colour rounded to bytes.
+        std::vector<std::array<Lab, kMaxSimulations>> seen_as_bytes(n_);
+        for (size_t k = 0; k < n_; ++k) {
+            const Lab lab = lab_of(decode(keys[k]));
             origin_.push_back(place(compressed(lab)));
             limit_.push_back(move_limit(lab));
+            for (size_t s = 0; s < sims_.size(); ++s) {
+                seen_as_bytes[k][s] = lab_of(decode(sims_[s].simulate(keys[k])));
+            }
         }
         current_ = origin_;
         directions_ = pair_directions(sims_);
@@ -273,7 +280,7 @@ public:
                 set(distinct_, i, j, 1);
                 bool needs_change = false;
                 for (size_t s = 0; s < s_count; ++s) {
-                    const double seen = ciede2000(origin_[i].seen[s], origin_[j].seen[s]);
+                    const double seen = ciede2000(seen_as_bytes[i][s], seen_as_bytes[j][s]);
                     const bool clear = seen >= settings_.weak;
                     clear_[(i * n_ + j) * s_count + s] = clear;
                     clear_[(j * n_ + i) * s_count + s] = clear;
@@ -1124,7 +1131,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
     for (Rgb8 key : keys) {
         key_labs.push_back(lab_of(decode(key)));
     }
-    KeyOptimiser optimiser(key_labs, simulations, settings);
+    KeyOptimiser optimiser(keys, simulations, settings);
     if (!simulations.empty() && optimiser.anything_to_do()) {
         optimiser.run();
 
