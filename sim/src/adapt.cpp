@@ -17,7 +17,6 @@
 namespace tintwarden::sim {
 
 namespace {
-
 // Optimisation.  Pairs are pushed to weak + kTargetMargin, a little above
 // the band edge so that the table's interpolation does not drop them back.
 constexpr double kTargetMargin = 1.5;
@@ -31,7 +30,7 @@ constexpr double kFirstStep = 2.0;
 constexpr double kLongestStep = 4.0;
 constexpr double kShortestStep = 0.02;
 constexpr double kGradientStep = 0.05;
-constexpr int kMaxSweeps = 200;
+constexpr int kMaxSweeps = 40;
 // Pair moves: passes over the pairs, the first step and its growth along a
 // direction, and the least gain in the simulated difference worth a move
 // that does not reach the target.
@@ -50,28 +49,31 @@ constexpr size_t kPairSteps = [] {
     return count;
 }();
 // Two key colours' moves differ by at most this times their distance.
-constexpr double kKeyStretch = 0.8;
+constexpr double kKeyStretch = 1.0;
 // Lightness order: a key lighter than another by d stays lighter by
 // min(d, kLightnessMargin) / 2.
 constexpr double kLightnessMargin = 2.0;
 
 // The field.  A moving key's bump reaches kSpread times its move, between
-// kMinRadius and kMaxRadius; keys that stay are anchors of kAnchorWeight
-// over kAnchorRadius.  The field moves a colour at most kConeSlope times its
+// kMinRadius and kMaxRadius, and no further than kAnchorGap times its
+// distance to the nearest key that stays (but kMinRadius); keys that stay
+// are anchors of kAnchorWeight over kAnchorRadius.  The field moves a colour at most kConeSlope times its
 // compressed chroma beyond kFixedChroma.
 constexpr double kSpread = 3.0;
 constexpr double kMinRadius = 8.0;
 constexpr double kMaxRadius = 40.0;
+constexpr double kAnchorGap = 0.8;
 constexpr double kAnchorWeight = 1.0;
 constexpr double kAnchorRadius = 6.0;
 constexpr double kConeSlope = 1.0;
 constexpr int kRefinements = 12;
+constexpr double kBakeTolerance = 1e-3;
 constexpr int kTableRefinements = 2;
 constexpr int kShrinks = 6;
 // The colours of a pair clear at first that the table leaves below weak +
 // kRepairMargin have their moves shrunk by kRepairShrink, up to kRepairs
 // times.
-constexpr int kRepairs = 8;
+constexpr int kRepairs = 16;
 constexpr double kRepairMargin = 0.05;
 constexpr double kRepairShrink = 0.8;
 
@@ -244,11 +246,18 @@ std::vector<Vec> pair_directions(std::span<const Simulator> simulations) {
 
 class KeyOptimiser {
 public:
-    KeyOptimiser(std::span<const Lab> keys, std::span<const Simulator> simulations, const AdaptSettings &settings)
+    KeyOptimiser(std::span<const Rgb8> keys, std::span<const Simulator> simulations, const AdaptSettings &settings)
         : n_(keys.size()), sims_(simulations), settings_(settings), target_(settings.weak + kTargetMargin) {
-        for (const Lab &lab : keys) {
+        // Which pairs are clear is judged as the palette is seen: each
+        // simulated colour rounded to bytes.
+        std::vector<std::array<Lab, kMaxSimulations>> seen_as_bytes(n_);
+        for (size_t k = 0; k < n_; ++k) {
+            const Lab lab = lab_of(decode(keys[k]));
             origin_.push_back(place(compressed(lab)));
             limit_.push_back(move_limit(lab));
+            for (size_t s = 0; s < sims_.size(); ++s) {
+                seen_as_bytes[k][s] = lab_of(decode(sims_[s].simulate(keys[k])));
+            }
         }
         current_ = origin_;
         directions_ = pair_directions(sims_);
@@ -271,7 +280,7 @@ public:
                 set(distinct_, i, j, 1);
                 bool needs_change = false;
                 for (size_t s = 0; s < s_count; ++s) {
-                    const double seen = ciede2000(origin_[i].seen[s], origin_[j].seen[s]);
+                    const double seen = ciede2000(seen_as_bytes[i][s], seen_as_bytes[j][s]);
                     const bool clear = seen >= settings_.weak;
                     clear_[(i * n_ + j) * s_count + s] = clear;
                     clear_[(j * n_ + i) * s_count + s] = clear;
@@ -380,6 +389,9 @@ private:
                 continue;
             }
             for (size_t s = 0; s < sims_.size(); ++s) {
+                if (surely_apart(p.seen_at[s], current_[j].seen_at[s], target_)) {
+                    continue;
+                }
                 const double shortfall = target_ - ciede2000(p.seen[s], current_[j].seen[s]);
                 if (shortfall > 0.0) {
                     sum += shortfall * shortfall;
@@ -407,9 +419,11 @@ private:
     }
 
     bool allowed(size_t i, const Placed &p) const {
-        if (norm(p.at - origin_[i].at) > limit_[i] + 1e-9) {
+        const Vec move_i = p.at - origin_[i].at;
+        if (norm(move_i) > limit_[i] + 1e-9) {
             return false;
         }
+        // The cheap rules first, for every other key.
         const double lightness = origin_[i].normal.L;
         for (size_t j = 0; j < n_; ++j) {
             if (j == i) {
@@ -423,12 +437,13 @@ private:
             }
             // Moves that differ much over a short distance could not be
             // carried by a smooth field.
-            const Vec move_i = p.at - origin_[i].at;
             const Vec move_j = current_[j].at - origin_[j].at;
-            if (norm(move_i - move_j) > kKeyStretch * norm(origin_[i].at - origin_[j].at)) {
+            if (norm_squared(move_i - move_j) > kKeyStretch * kKeyStretch * norm_squared(origin_[i].at - origin_[j].at)) {
                 return false;
             }
-            if (!pair(distinct_, i, j)) {
+        }
+        for (size_t j = 0; j < n_; ++j) {
+            if (j == i || !pair(distinct_, i, j)) {
                 continue;
             }
             if (!surely_apart(p.at, current_[j].at, settings_.distinct) &&
@@ -448,10 +463,11 @@ private:
 
     // The least simulated difference of pair i, j, over the simulations that
     // found it confused or weak (the others are held by allowed()).
-    double shortest_seen(size_t i, const Placed &p, size_t j, const Placed &q) const {
+    // Capped at the target; once it is below floor, any value below floor.
+    double shortest_seen(size_t i, const Placed &p, size_t j, const Placed &q, double floor = 0.0) const {
         double shortest = target_;
-        for (size_t s = 0; s < sims_.size(); ++s) {
-            if (clear_[(i * n_ + j) * sims_.size() + s] == 0) {
+        for (size_t s = 0; s < sims_.size() && shortest >= floor; ++s) {
+            if (clear_[(i * n_ + j) * sims_.size() + s] == 0 && !surely_apart(p.seen_at[s], q.seen_at[s], target_)) {
                 shortest = std::min(shortest, ciede2000(p.seen[s], q.seen[s]));
             }
         }
@@ -490,37 +506,72 @@ private:
         bool reached = false;
         Placed best_i = was_i;
         Placed best_j = was_j;
+        // Every direction and kind of move is tried at each length in turn,
+        // shortest first, so that once one reaches the target the longer
+        // lengths of the others are never tried.  A move stops at the first
+        // length that reaches the target or costs more than the best.
+        struct Trial {
+            size_t direction;
+            double share_i;
+            double share_j;
+        };
+        std::vector<Trial> trials;
+        struct Partial {
+            double seen;
+            const Placed *p;
+            const Placed *q;
+        };
+        std::vector<Partial> partial;
         for (size_t d = 0; d < directions_.size(); ++d) {
             for (int kind = 0; kind < 3; ++kind) {
                 const double share_i = kind == 1 ? 0.0 : (kind == 2 ? 0.5 : 1.0);
                 const double share_j = kind == 0 ? 0.0 : (kind == 2 ? 0.5 : 1.0);
-                if ((share_i > 0.0 && limit_[i] == 0.0) || (share_j > 0.0 && limit_[j] == 0.0)) {
+                if ((share_i == 0.0 || limit_[i] > 0.0) && (share_j == 0.0 || limit_[j] > 0.0)) {
+                    trials.push_back({d, share_i, share_j});
+                }
+            }
+        }
+        double step = kPairFirstStep;
+        for (size_t k = 0; k < kPairSteps && !trials.empty(); ++k, step *= kPairStepGrowth) {
+            size_t kept = 0;
+            for (const Trial &trial : trials) {
+                const bool half = trial.share_i == 0.5;
+                const Placed &p = trial.share_i > 0.0 ? tried(i, trial.direction, k, half, trial.share_i * step) : was_i;
+                const Placed &q =
+                    trial.share_j > 0.0 ? tried(j, opposite_[trial.direction], k, half, trial.share_j * step) : was_j;
+                const double cost = moved(i, p) + moved(j, q) - spent;
+                if ((reached && cost >= best_cost) || moved(i, p) > limit_[i] || moved(j, q) > limit_[j]) {
                     continue;
                 }
-                size_t k = 0;
-                for (double step = kPairFirstStep; step <= kMaxMove; step *= kPairStepGrowth, ++k) {
-                    const bool half = kind == 2;
-                    const Placed &p = share_i > 0.0 ? tried(i, d, k, half, share_i * step) : was_i;
-                    const Placed &q = share_j > 0.0 ? tried(j, opposite_[d], k, half, share_j * step) : was_j;
-                    const double cost = moved(i, p) + moved(j, q) - spent;
-                    if (reached && cost >= best_cost) {
-                        break;
-                    }
-                    const double seen = shortest_seen(i, p, j, q);
-                    if (seen >= target_) {
-                        if (both_allowed(p, q)) {
-                            reached = true;
-                            best_cost = cost;
-                            best_i = p;
-                            best_j = q;
-                        }
-                        break;
-                    }
-                    if (!reached && seen > best_seen && both_allowed(p, q)) {
-                        best_seen = seen;
+                // Worth knowing only if it reaches the target or, until some
+                // move does, passes the best so far.
+                const double seen = shortest_seen(i, p, j, q, reached ? target_ : best_seen);
+                if (seen >= target_) {
+                    if (both_allowed(p, q)) {
+                        reached = true;
+                        best_cost = cost;
                         best_i = p;
                         best_j = q;
                     }
+                    continue;
+                }
+                if (!reached && seen > best_seen) {
+                    partial.push_back({seen, &p, &q});
+                }
+                trials[kept++] = trial;
+            }
+            trials.resize(kept);
+        }
+        // Failing the target, the allowed move that separates the pair most.
+        if (!reached) {
+            std::sort(partial.begin(), partial.end(),
+                      [](const Partial &x, const Partial &y) { return x.seen > y.seen; });
+            for (const Partial &move : partial) {
+                if (both_allowed(*move.p, *move.q)) {
+                    best_seen = move.seen;
+                    best_i = *move.p;
+                    best_j = *move.q;
+                    break;
                 }
             }
         }
@@ -697,6 +748,11 @@ struct Grid {
     std::vector<Vec> at;
     // How far the field may move each.
     std::vector<double> limit;
+    // The CIEDE2000 difference along each point's edges towards greater r,
+    // g, b and all three (see stretches()), and the squared compressed
+    // distance, zero for edges off the grid.
+    std::vector<double> edge;
+    std::vector<double> edge_squared;
 
     explicit Grid(size_t n) : size(n) {
         const size_t count = n * n * n;
@@ -711,6 +767,21 @@ struct Grid {
                     lab.push_back(lab_of(linear.back()));
                     at.push_back(compressed(lab.back()));
                     limit.push_back(move_limit(lab.back()));
+                }
+            }
+        }
+        edge.assign(4 * count, 0.0);
+        edge_squared.assign(4 * count, 0.0);
+        const std::array<size_t, 4> strides{1, n, n * n, 1 + n + n * n};
+        for (size_t index = 0; index < count; ++index) {
+            const size_t r = index % n;
+            const size_t g = (index / n) % n;
+            const size_t b = index / (n * n);
+            const std::array<bool, 4> inside{r + 1 < n, g + 1 < n, b + 1 < n, r + 1 < n && g + 1 < n && b + 1 < n};
+            for (size_t e = 0; e < 4; ++e) {
+                if (inside[e]) {
+                    edge[index * 4 + e] = ciede2000(lab[index], lab[index + strides[e]]);
+                    edge_squared[index * 4 + e] = norm_squared(at[index + strides[e]] - at[index]);
                 }
             }
         }
@@ -739,16 +810,27 @@ struct Reach {
     std::vector<uint32_t> bumps;
     std::vector<double> weights;
     std::vector<double> total;
+    // Each grid point's place in points, or -1.
+    std::vector<int32_t> point_of;
 
-    Reach(const Field &field, const Grid &grid) {
+    Reach(const Field &field, const Grid &grid) : point_of(grid.at.size(), -1) {
+        std::vector<double> radius_squared;
+        for (const Bump &bump : field.bumps) {
+            radius_squared.push_back(bump.radius * bump.radius);
+        }
         for (size_t index = 0; index < grid.at.size(); ++index) {
             if (grid.limit[index] <= 0.0) {
                 continue;
             }
             double sum = 0.0;
+            const Vec u = grid.at[index];
             for (size_t b = 0; b < field.bumps.size(); ++b) {
                 const Bump &bump = field.bumps[b];
-                const double r2 = norm_squared(grid.at[index] - bump.centre) / (bump.radius * bump.radius);
+                const double dl = u.x - bump.centre.x;
+                if (dl * dl >= radius_squared[b]) {
+                    continue;
+                }
+                const double r2 = norm_squared(u - bump.centre) / radius_squared[b];
                 if (r2 < 1.0) {
                     const double t = 1.0 - r2;
                     bumps.push_back(static_cast<uint32_t>(b));
@@ -757,6 +839,7 @@ struct Reach {
                 }
             }
             if (bumps.size() > first.back()) {
+                point_of[index] = static_cast<int32_t>(points.size());
                 points.push_back(static_cast<uint32_t>(index));
                 first.push_back(static_cast<uint32_t>(bumps.size()));
                 total.push_back(sum);
@@ -774,65 +857,90 @@ struct Reach {
     }
 };
 
-// The table's colours at the grid points, in CIELAB and compressed, and the
-// field's move at each reached point when last baked.
+// The table's colours at the reached points, in CIELAB and compressed, and
+// the field's move at each when last baked.
 struct Baked {
     std::vector<Lab> lab;
     std::vector<Vec> at;
     std::vector<Vec> move;
 
-    Baked(const Grid &grid, const Reach &reach) : lab(grid.lab), at(grid.at), move(reach.points.size()) {}
+    Baked(const Grid &grid, const Reach &reach) : move(reach.points.size()) {
+        for (uint32_t index : reach.points) {
+            lab.push_back(grid.lab[index]);
+            at.push_back(grid.at[index]);
+        }
+    }
 };
 
-// Samples the field into the table at the points it reaches (the others
-// keep the identity), converting only those whose move changed.
-void bake(const Field &field, const Grid &grid, const Reach &reach, ColorMap &map, Baked &baked) {
+// Samples the field into the table at the p-th point it reaches, if its
+// move changed by more than kBakeTolerance since it was last.
+void bake_point(const Field &field, const Grid &grid, const Reach &reach, size_t p, ColorMap &map, Baked &baked) {
+    const Vec move = reach.move(field, p);
+    if (norm_squared(move - baked.move[p]) < kBakeTolerance * kBakeTolerance) {
+        return;
+    }
+    baked.move[p] = move;
+    const size_t index = reach.points[p];
+    const Vec to = grid.at[index] + capped(move, grid.limit[index]);
+    const Lab lab = expanded(to);
+    const LinearRgb unclipped = linear_of(lab);
+    const LinearRgb linear = clipped(unclipped);
+    const std::array<double, 3> out{linear_to_srgb(linear.r), linear_to_srgb(linear.g), linear_to_srgb(linear.b)};
+    if (linear.r == unclipped.r && linear.g == unclipped.g && linear.b == unclipped.b) {
+        baked.lab[p] = lab;
+        baked.at[p] = to;
+    } else {
+        baked.lab[p] = lab_of(linear);
+        baked.at[p] = compressed(baked.lab[p]);
+    }
     std::span<float> table = map.table();
+    for (size_t c = 0; c < 3; ++c) {
+        table[index * 3 + c] = static_cast<float>(out[c]);
+    }
+}
+
+// Samples the field into the table at the points it reaches (the others
+// keep the identity).
+void bake(const Field &field, const Grid &grid, const Reach &reach, ColorMap &map, Baked &baked) {
     for (size_t p = 0; p < reach.points.size(); ++p) {
-        const Vec move = reach.move(field, p);
-        if (move.x == baked.move[p].x && move.y == baked.move[p].y && move.z == baked.move[p].z) {
-            continue;
-        }
-        baked.move[p] = move;
-        const size_t index = reach.points[p];
-        const LinearRgb linear = clipped(linear_of(expanded(grid.at[index] + capped(move, grid.limit[index]))));
-        const std::array<double, 3> out{linear_to_srgb(linear.r), linear_to_srgb(linear.g), linear_to_srgb(linear.b)};
-        baked.lab[index] = lab_of(linear);
-        baked.at[index] = compressed(baked.lab[index]);
-        for (size_t c = 0; c < 3; ++c) {
-            table[index * 3 + c] = static_cast<float>(out[c]);
-        }
+        bake_point(field, grid, reach, p, map, baked);
     }
 }
 
 // The largest factor by which the table stretches the CIEDE2000 difference
 // along each grid edge of the tetrahedra (the three axes and the grey
-// diagonal), per grid point.
-std::vector<double> stretches(const Grid &grid, const Baked &baked) {
+// diagonal), per grid point; only edges with a reached end can stretch.
+std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked &baked) {
     const size_t n = grid.size;
     std::vector<double> worst(grid.at.size(), 1.0);
     const std::array<size_t, 4> strides{1, n, n * n, 1 + n + n * n};
-    for (size_t index = 0; index < grid.at.size(); ++index) {
-        const size_t r = index % n;
-        const size_t g = (index / n) % n;
-        const size_t b = index / (n * n);
-        const std::array<bool, 4> inside{r + 1 < n, g + 1 < n, b + 1 < n, r + 1 < n && g + 1 < n && b + 1 < n};
+    const auto measure = [&](size_t from, size_t e) {
+        const size_t to = from + strides[e];
+        const int32_t p_from = reach.point_of[from];
+        const int32_t p_to = reach.point_of[to];
+        const Vec moved_from = p_from < 0 ? Vec{} : baked.at[static_cast<size_t>(p_from)] - grid.at[from];
+        const Vec moved_to = p_to < 0 ? Vec{} : baked.at[static_cast<size_t>(p_to)] - grid.at[to];
+        // Too little change between the ends to stretch much.
+        if (norm_squared(moved_to - moved_from) <= 0.0625 * grid.edge_squared[from * 4 + e]) {
+            return;
+        }
+        const Lab &lab_from = p_from < 0 ? grid.lab[from] : baked.lab[static_cast<size_t>(p_from)];
+        const Lab &lab_to = p_to < 0 ? grid.lab[to] : baked.lab[static_cast<size_t>(p_to)];
+        const double before = grid.edge[from * 4 + e];
+        const double stretch = before > 0.0 ? ciede2000(lab_from, lab_to) / before : 1.0;
+        worst[from] = std::max(worst[from], stretch);
+        worst[to] = std::max(worst[to], stretch);
+    };
+    for (uint32_t index : reach.points) {
         for (size_t e = 0; e < 4; ++e) {
-            if (!inside[e]) {
-                continue;
+            // Each edge once: from its lower end, or from this end when the
+            // lower one is not reached.
+            if (grid.edge_squared[index * 4 + e] > 0.0) {
+                measure(index, e);
             }
-            const size_t other = index + strides[e];
-            const Vec moved_here = baked.at[index] - grid.at[index];
-            const Vec moved_there = baked.at[other] - grid.at[other];
-            const double apart = norm(grid.at[other] - grid.at[index]);
-            if (norm(moved_there - moved_here) <= 0.25 * apart) {
-                continue;  // too little change between the ends to stretch much
+            if (index >= strides[e] && reach.point_of[index - strides[e]] < 0 && grid.edge_squared[(index - strides[e]) * 4 + e] > 0.0) {
+                measure(index - strides[e], e);
             }
-            const double before = ciede2000(grid.lab[index], grid.lab[other]);
-            const double after = ciede2000(baked.lab[index], baked.lab[other]);
-            const double stretch = before > 0.0 ? after / before : 1.0;
-            worst[index] = std::max(worst[index], stretch);
-            worst[other] = std::max(worst[other], stretch);
         }
     }
     return worst;
@@ -984,6 +1092,33 @@ std::string ColorMap::cube(std::string_view title) const {
     return text;
 }
 
+namespace {
+
+// The reached points at the corners of the table cells that hold colors: all
+// that looking the colours up in the table reads, as apply_row() finds the
+// cells.
+std::vector<size_t> points_around(std::span<const Rgb8> colors, const Reach &reach, size_t size) {
+    const float steps = static_cast<float>(size - 1);
+    const auto cell = [&](uint8_t v) {
+        return std::min(static_cast<size_t>(static_cast<float>(v) * steps / 255.0f), size - 2);
+    };
+    std::vector<size_t> out;
+    for (Rgb8 color : colors) {
+        const size_t corner = cell(color.r) + size * (cell(color.g) + size * cell(color.b));
+        for (size_t d = 0; d < 8; ++d) {
+            const size_t index = corner + (d & 1) + ((d >> 1) & 1) * size + (d >> 2) * size * size;
+            if (reach.point_of[index] >= 0) {
+                out.push_back(static_cast<size_t>(reach.point_of[index]));
+            }
+        }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+}  // namespace
+
 Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers, const AdaptSettings &settings) {
     Adaptation result{ColorMap(settings.table_size), {}};
     std::vector<Rgb8> keys;
@@ -1008,7 +1143,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
     for (Rgb8 key : keys) {
         key_labs.push_back(lab_of(decode(key)));
     }
-    KeyOptimiser optimiser(key_labs, simulations, settings);
+    KeyOptimiser optimiser(keys, simulations, settings);
     if (!simulations.empty() && optimiser.anything_to_do()) {
         optimiser.run();
 
@@ -1021,9 +1156,21 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
         for (size_t k = 0; k < keys.size(); ++k) {
             limits[k] = move_limit(key_labs[k]);
             wanted[k] = optimiser.position(k) - optimiser.origin(k);
+        }
+        const auto moving = [&](size_t k) { return norm(wanted[k]) > 1e-6 && limits[k] > 0.0; };
+        for (size_t k = 0; k < keys.size(); ++k) {
             bump_of[k] = field.bumps.size();
-            if (norm(wanted[k]) > 1e-6 && limits[k] > 0.0) {
-                field.bumps.push_back({optimiser.origin(k), wanted[k], bump_radius(wanted[k]), 1.0, true});
+            if (moving(k)) {
+                // Short of the keys that stay, so that their anchors need not
+                // pull back much.
+                double radius = bump_radius(wanted[k]);
+                for (size_t other = 0; other < keys.size(); ++other) {
+                    if (!moving(other)) {
+                        const double apart = norm(optimiser.origin(other) - optimiser.origin(k));
+                        radius = std::min(radius, std::max(kMinRadius, kAnchorGap * apart));
+                    }
+                }
+                field.bumps.push_back({optimiser.origin(k), wanted[k], radius, 1.0, true});
             } else {
                 field.bumps.push_back({optimiser.origin(k), {}, kAnchorRadius, kAnchorWeight, false});
             }
@@ -1046,6 +1193,22 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             }
             refine([&](size_t k) { return reached[k]; });
         }
+        // Once moving bumps are shrunk, the anchors' moves, set against
+        // them, are refined again so that the anchored keys stay.
+        const auto hold_anchors = [&] {
+            for (int round = 0; round < kRefinements; ++round) {
+                std::vector<Vec> reached(keys.size());
+                for (size_t k = 0; k < keys.size(); ++k) {
+                    reached[k] = field.at(optimiser.origin(k));
+                }
+                for (size_t k = 0; k < keys.size(); ++k) {
+                    Bump &bump = field.bumps[bump_of[k]];
+                    if (limits[k] > 0.0 && !bump.moving) {
+                        bump.move = bump.move - reached[k];
+                    }
+                }
+            }
+        };
 
         const std::shared_ptr<const Grid> shared_grid = grid_of(result.map.size());
         const Grid &grid = *shared_grid;
@@ -1054,8 +1217,20 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
         const auto key_reached = [&](size_t k) {
             return compressed(lab_of(decode(result.map.apply(keys[k])))) - optimiser.origin(k);
         };
+        // Until the stretches are measured, only the table around the keys
+        // is needed.
+        const std::vector<size_t> around_keys = points_around(keys, reach, grid.size);
+        const auto bake_around_keys = [&] {
+            for (size_t p : around_keys) {
+                bake_point(field, grid, reach, p, result.map, baked);
+            }
+        };
         for (int round = 0;; ++round) {
-            bake(field, grid, reach, result.map, baked);
+            if (round < kTableRefinements) {
+                bake_around_keys();
+            } else {
+                bake(field, grid, reach, result.map, baked);
+            }
             if (round < kTableRefinements) {
                 std::vector<Vec> reached(keys.size());
                 for (size_t k = 0; k < keys.size(); ++k) {
@@ -1070,7 +1245,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             // At each grid point stretched too far, shrink the moving bumps
             // that make the field change there: the one that adds most by
             // the excess, the others in proportion to their part.
-            const std::vector<double> worst = stretches(grid, baked);
+            const std::vector<double> worst = stretches(grid, reach, baked);
             bool shrunk = false;
             std::vector<double> factor(field.bumps.size(), 1.0);
             for (size_t index = 0; index < worst.size(); ++index) {
@@ -1096,6 +1271,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             for (size_t b = 0; b < field.bumps.size(); ++b) {
                 field.bumps[b].move = factor[b] * field.bumps[b].move;
             }
+            hold_anchors();
         }
         // Through the table and rounded to bytes, a pair clear for a
         // simulation must stay clear: for each pair that did not, the moving
@@ -1116,26 +1292,35 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                         if (!optimiser.clear(i, j, s) || ciede2000(seen[s][i], seen[s][j]) >= settings.weak + kRepairMargin) {
                             continue;
                         }
-                        // The bump whose shrinking separates the pair most, as
-                        // the field (rather than the table) shows it.
+                        // The moving bump reaching the table around the pair
+                        // whose shrinking separates it most there; failing
+                        // that, all of them.
+                        const std::array<Rgb8, 2> ends{keys[i], keys[j]};
+                        const std::vector<size_t> around = points_around(ends, reach, grid.size);
                         const auto seen_apart = [&] {
-                            std::array<Lab, 2> at;
-                            for (size_t e = 0; e < 2; ++e) {
-                                const size_t k = e == 0 ? i : j;
-                                const LinearRgb linear = clipped(linear_of(expanded(optimiser.origin(k) + capped(field.at(optimiser.origin(k)), limits[k]))));
-                                at[e] = lab_of(clipped(simulations[s].simulate(linear)));
+                            for (size_t p : around) {
+                                bake_point(field, grid, reach, p, result.map, baked);
                             }
-                            return ciede2000(at[0], at[1]);
+                            const auto seen_now = [&](Rgb8 key) {
+                                return lab_of(decode(simulations[s].simulate(result.map.apply(key))));
+                            };
+                            return ciede2000(seen_now(keys[i]), seen_now(keys[j]));
                         };
-                        const double now = seen_apart();
+                        std::vector<size_t> reaching;
+                        for (size_t p : around) {
+                            for (uint32_t e = reach.first[p]; e < reach.first[p + 1]; ++e) {
+                                if (field.bumps[reach.bumps[e]].moving) {
+                                    reaching.push_back(reach.bumps[e]);
+                                }
+                            }
+                        }
+                        std::sort(reaching.begin(), reaching.end());
+                        reaching.erase(std::unique(reaching.begin(), reaching.end()), reaching.end());
+                        const double now = ciede2000(seen[s][i], seen[s][j]);
                         double best_gain = 0.0;
                         size_t best = field.bumps.size();
-                        for (size_t b = 0; b < field.bumps.size(); ++b) {
+                        for (size_t b : reaching) {
                             Bump &bump = field.bumps[b];
-                            if (!bump.moving || (norm(optimiser.origin(i) - bump.centre) >= bump.radius &&
-                                                 norm(optimiser.origin(j) - bump.centre) >= bump.radius)) {
-                                continue;
-                            }
                             const Vec was = bump.move;
                             bump.move = kRepairShrink * was;
                             const double gain = seen_apart() - now;
@@ -1145,10 +1330,15 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                                 best = b;
                             }
                         }
+                        seen_apart();
                         if (best < field.bumps.size()) {
                             factor[best] = kRepairShrink;
-                            shrunk = true;
+                        } else {
+                            for (size_t b : reaching) {
+                                factor[b] = kRepairShrink;
+                            }
                         }
+                        shrunk = shrunk || !reaching.empty();
                     }
                 }
             }
@@ -1158,8 +1348,10 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             for (size_t b = 0; b < field.bumps.size(); ++b) {
                 field.bumps[b].move = factor[b] * field.bumps[b].move;
             }
-            bake(field, grid, reach, result.map, baked);
+            hold_anchors();
+            bake_around_keys();
         }
+        bake(field, grid, reach, result.map, baked);
     }
     for (Rgb8 color : palette) {
         result.colors.push_back(result.map.apply(color));
