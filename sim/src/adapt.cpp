@@ -34,7 +34,7 @@ constexpr int kMaxSweeps = 40;
 // Pair moves: passes over the pairs, the first step and its growth along a
 // direction, and the least gain in the simulated difference worth a move
 // that does not reach the target.
-constexpr int kPairPasses = 4;
+constexpr int kPairPasses = 2;
 constexpr double kPairFirstStep = 0.5;
 constexpr double kPairStepGrowth = 1.5;
 constexpr double kLeastGain = 0.25;
@@ -57,8 +57,11 @@ constexpr double kLightnessMargin = 2.0;
 // The field.  A moving key's bump reaches kSpread times its move, between
 // kMinRadius and kMaxRadius, and no further than kAnchorGap times its
 // distance to the nearest key that stays (but kMinRadius); keys that stay
-// are anchors of kAnchorWeight over kAnchorRadius.  The field moves a colour at most kConeSlope times its
-// compressed chroma beyond kFixedChroma.
+// are anchors of kAnchorWeight over kAnchorRadius.  The field moves a
+// colour at most kConeSlope times its compressed chroma beyond
+// kFixedChroma.  The moves are refined kRefinements times against the
+// field and kTableRefinements times against the table; bumps are shrunk
+// for stretch up to kShrinks times.
 constexpr double kSpread = 3.0;
 constexpr double kMinRadius = 8.0;
 constexpr double kMaxRadius = 40.0;
@@ -70,9 +73,8 @@ constexpr int kRefinements = 12;
 constexpr double kBakeTolerance = 1e-3;
 constexpr int kTableRefinements = 2;
 constexpr int kShrinks = 6;
-// The colours of a pair clear at first that the table leaves below weak +
-// kRepairMargin have their moves shrunk by kRepairShrink, up to kRepairs
-// times.
+// A pair clear at first that the table leaves below weak + kRepairMargin
+// has a bump reaching it shrunk by kRepairShrink, up to kRepairs times.
 constexpr int kRepairs = 16;
 constexpr double kRepairMargin = 0.05;
 constexpr double kRepairShrink = 0.8;

@@ -63,10 +63,25 @@ std::vector<Case> random_cases(size_t count) {
     return cases;
 }
 
+// Palettes that once broke a property: a clear pair beside a colour moved
+// far, once its bump was shrunk, was left weak by the anchors set against it.
+std::vector<Case> known_cases() {
+    return {
+        {{{0xc7, 0x4d, 0x50}, {0xfc, 0x74, 0x17}, {0xec, 0x75, 0x64}, {0x40, 0x9e, 0x3e}}, {Viewer::tritan}},
+        {{{0x00, 0xb6, 0x3c}, {0x62, 0x7f, 0x7f}, {0xdb, 0x29, 0x31}, {0x66, 0xb1, 0x42}, {0xe5, 0x79, 0x4d},
+          {0x0b, 0x85, 0x46}, {0x8c, 0x4d, 0x9b}, {0xc0, 0x12, 0x1c}, {0xf9, 0x4a, 0x38}},
+         {Viewer::deutan}},
+    };
+}
+
 TEST_F(Adapting, PropertiesHoldOverRandomPalettes) {
     std::mt19937 random(7);
     const AdaptSettings settings;
-    for (const Case &c : random_cases(24)) {
+    std::vector<Case> cases = random_cases(24);
+    for (Case &c : known_cases()) {
+        cases.push_back(std::move(c));
+    }
+    for (const Case &c : cases) {
         const Adaptation adaptation = adapt(c.palette, c.viewers, settings);
         const ColorMap &map = adaptation.map;
         ASSERT_EQ(adaptation.colors.size(), c.palette.size());

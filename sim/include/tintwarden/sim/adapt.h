@@ -12,40 +12,50 @@
 // differences onto the directions a dichromat still sees.  This map follows
 // the key-colour route in three steps:
 //
-// 1. Key colours.  Each pair distinct in normal vision that some viewer sees
-//    as confused or weak is first separated on its own, in passes over the
-//    pairs until none moves: one colour, the other or both (in opposite
-//    directions) go along lightness and the axis the viewers still see
-//    (blue-yellow for protans and deutans, red-green for tritans), each as
-//    little as takes the pair to the target, and the cheapest allowed move
-//    is kept.  Then projected coordinate descent (one colour at a time, in
-//    palette order) on
+// 1. Key colours.  Whether a pair is confused, weak or clear for a viewer
+//    is judged on the simulated colours rounded to bytes, as the palette is
+//    seen.  Each pair distinct in normal vision that some viewer sees as
+//    confused or weak is first separated on its own, in passes over the
+//    pairs: one colour, the other or both (in opposite directions) go along
+//    lightness and the axis the viewers still see (blue-yellow for protans
+//    and deutans, red-green for tritans); every such move is tried at
+//    growing lengths, all of them at one length before any at the next,
+//    and the cheapest allowed move that takes the pair to the target is
+//    kept, failing that the allowed move that separates it most.  Then
+//    projected coordinate descent (one colour at a time, in palette order)
+//    on
 //    sum over such pairs and each simulation of max(0, target - dE00)^2
 //    plus a small spring, lambda |moved|^2, to the original position.  The
 //    simulations are every viewer asked for at the severity asked and at
 //    also_severity, so that anomalous trichromats are served as well.  The
 //    gradient points along what the viewer still sees (lightness and the
 //    axis across the confusion lines), so moves go there of themselves.  A
-//    step is kept only when it lowers the energy and breaks no rule: no pair
-//    distinct in normal vision comes closer than distinct, no pair clear for
-//    a simulation becomes weak, the key colours' lightness order holds, the
-//    colour stays in sRGB.  Near-greys (chroma below kFixedChroma) never
-//    move; colours in no confused or weak pair start where they are and
-//    feel no pull.
+//    descent step is kept only when it lowers the energy, and any move only
+//    when it breaks no rule: no pair distinct in normal
+//    vision comes closer than distinct, no pair clear for a simulation
+//    becomes weak, the key colours' lightness order holds, two keys' moves
+//    differ by no more than their distance (so that a smooth field can
+//    carry them), the colour stays in sRGB, and it moves no further than
+//    a cone around the grey axis allows: nothing at chroma kFixedChroma,
+//    growing with chroma beyond.  Colours in no confused or weak pair start
+//    where they are and feel no pull.
 // 2. A smooth field.  The moves are interpolated over colour space in a
 //    log-compressed CIELAB (DIN99-like chroma, ln(1 + 0.045 C) / 0.045), in
 //    which Euclidean distance follows CIEDE2000 closely, as a normalised sum
-//    of compactly supported bumps whose radius grows with the move; keys
-//    that do not move are heavy zero anchors, and the field fades to zero
-//    towards the greys.  The key moves are refined until the table hits the
-//    optimised colours; wherever the table stretches colour differences by
-//    more than kMaxStretch, the bumps are shrunk by their part in the
-//    field's change there (the slope of their weight against their move,
-//    and of the fade towards the greys), so that colours within CIEDE2000
-//    1 stay within 3 while bumps that cause no stretch keep their moves.
-//    Last, the key colours are taken through the table and rounded to
-//    bytes, and the bumps reaching a pair that was clear and is no longer
-//    are shrunk until it is.
+//    of compactly supported bumps whose radius grows with the move but
+//    stops short of the keys that do not move; those are zero anchors, and
+//    the field is capped by the same cone, so it fades to nothing towards
+//    the greys.  The bumps' moves are refined (a Jacobi iteration) until the
+//    field, then the table around the keys, hits the optimised colours.
+//    Wherever the table stretches colour differences by more than
+//    kMaxStretch, the bumps are shrunk by their part in the field's change
+//    there, so that colours within CIEDE2000 1 stay within 3 while bumps
+//    that cause no stretch keep their moves; the anchors are refined again
+//    after each shrink so that the keys they hold stay put.  Last, the key
+//    colours are taken through the table and rounded to bytes, and for
+//    each pair that was clear and is no longer, the bump reaching it whose
+//    shrinking separates it most (through the table) is shrunk until it is
+//    clear again.
 // 3. A table.  The field is sampled on an N^3 grid over sRGB (N = 33 by
 //    default) and applied with tetrahedral interpolation, which keeps the
 //    grey axis exact and is what 3D LUT consumers do, so the same table
@@ -125,7 +135,8 @@ struct Adaptation {
 // colour) for the viewers given (one, or all three for one map that serves
 // each).  Deterministic: the same arguments give the same table, bit for
 // bit.  A palette in which no viewer finds a distinct pair confused or weak
-// gets the identity.  About 0.35 s for 64 colours and one viewer.
+// gets the identity.  About 0.15 s for 64 colours and one viewer (0.7 s for
+// all three), 5 ms for 10 colours.
 Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers, const AdaptSettings &settings);
 
 }  // namespace tintwarden::sim
