@@ -977,44 +977,31 @@ ColorMap::ColorMap(size_t size) : size_(std::clamp<size_t>(size, 2, 129)), table
 
 namespace {
 
-// Tetrahedral interpolation at grid position (x, y, z), each in
-// [0, size - 1]: the cube cell is cut into six tetrahedra along its grey
-// diagonal, and the one holding the point is interpolated linearly.
-[[gnu::always_inline]] inline std::array<float, 3> interpolate(const float *table, size_t size, float x, float y,
-                                                               float z) {
-    const auto cell = [size](float t) { return std::min(static_cast<size_t>(t), size - 2); };
-    const size_t ix = cell(x);
-    const size_t iy = cell(y);
-    const size_t iz = cell(z);
-    const float fx = x - static_cast<float>(ix);
-    const float fy = y - static_cast<float>(iy);
-    const float fz = z - static_cast<float>(iz);
-    const size_t sx = 3;
-    const size_t sy = 3 * size;
-    const size_t sz = 3 * size * size;
-    const float *c000 = table + ix * sx + iy * sy + iz * sz;
-    const float *c111 = c000 + sx + sy + sz;
-    const float *first;
-    const float *second;
-    float w0;
-    float w1;
-    float w2;
-    // out = c000 + w0 (first - c000) + w1 (second - first) + w2 (c111 - second)
-    if (fx >= fy) {
-        if (fy >= fz) {
-            first = c000 + sx, second = c000 + sx + sy, w0 = fx, w1 = fy, w2 = fz;
-        } else if (fx >= fz) {
-            first = c000 + sx, second = c000 + sx + sz, w0 = fx, w1 = fz, w2 = fy;
-        } else {
-            first = c000 + sz, second = c000 + sx + sz, w0 = fz, w1 = fx, w2 = fy;
-        }
-    } else if (fz >= fy) {
-        first = c000 + sz, second = c000 + sy + sz, w0 = fz, w1 = fy, w2 = fx;
-    } else if (fz >= fx) {
-        first = c000 + sy, second = c000 + sy + sz, w0 = fy, w1 = fz, w2 = fx;
-    } else {
-        first = c000 + sy, second = c000 + sx + sy, w0 = fy, w1 = fx, w2 = fz;
-    }
+// Which tetrahedron of a cube cell holds a point, by the order of its
+// fractions along x, y and z: the cell is cut into six along its grey
+// diagonal.  Indexed by (fx >= fy) << 2 | (fy >= fz) << 1 | (fx >= fz); each
+// entry lists the axes from the largest fraction to the smallest (0 x,
+// 1 y, 2 z).  Codes 1 and 6 cannot occur.
+constexpr std::array<std::array<uint8_t, 3>, 8> kTetrahedra = {{
+    {2, 1, 0}, {0, 1, 2}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {0, 2, 1}, {0, 1, 2}, {0, 1, 2},
+}};
+
+// Tetrahedral interpolation in the cell at corner (the offset of its first
+// entry) with fractions f along the axes whose offsets are step: the
+// corners (0,0,0) and (1,1,1) and the two between them on the path that
+// follows the fractions from largest to smallest, weighted linearly.  No
+// branches, since the cases follow the pixels' colours and mispredict.
+[[gnu::always_inline]] inline std::array<float, 3> interpolate(const float *table, size_t corner,
+                                                               const std::array<float, 3> &f,
+                                                               const std::array<size_t, 3> &step) {
+    const auto &order = kTetrahedra[(f[0] >= f[1] ? 4U : 0U) | (f[1] >= f[2] ? 2U : 0U) | (f[0] >= f[2] ? 1U : 0U)];
+    const float *c000 = table + corner;
+    const float *first = c000 + step[order[0]];
+    const float *second = first + step[order[1]];
+    const float *c111 = c000 + step[0] + step[1] + step[2];
+    const float w0 = f[order[0]];
+    const float w1 = f[order[1]];
+    const float w2 = f[order[2]];
     std::array<float, 3> out{};
     for (size_t c = 0; c < 3; ++c) {
         out[c] = c000[c] + w0 * (first[c] - c000[c]) + w1 * (second[c] - first[c]) + w2 * (c111[c] - second[c]);
@@ -1038,27 +1025,52 @@ Rgb8 ColorMap::apply(Rgb8 color) const {
 void ColorMap::apply_row(uint8_t *row, size_t width, PixelLayout layout) const {
     const size_t bytes = pixel_bytes(layout);
     const float *table = table_.data();
+    const std::array<size_t, 3> step = {3, 3 * size_, 3 * size_ * size_};
     const float steps = static_cast<float>(size_ - 1);
+    // A sample's cell along an axis and its fraction within it; the last
+    // grid point belongs to the last cell.
+    const auto place = [this](float t, size_t &cell) {
+        cell = std::min(static_cast<size_t>(t), size_ - 2);
+        return t - static_cast<float>(cell);
+    };
     if (!is_16_bit(layout)) {
-        std::array<float, 256> position{};
+        // 8-bit samples take their cells and fractions from one table.
+        std::array<uint16_t, 256> cells{};
+        std::array<float, 256> fractions{};
         for (size_t v = 0; v < 256; ++v) {
-            position[v] = static_cast<float>(v) * steps / 255.0f;
+            size_t cell = 0;
+            fractions[v] = place(static_cast<float>(v) * steps / 255.0f, cell);
+            cells[v] = static_cast<uint16_t>(cell);
         }
+        // Charts and flat areas repeat a colour from pixel to pixel.
+        std::array<uint8_t, 3> last_in{};
+        std::array<uint8_t, 3> last_out{};
+        bool have_last = false;
         for (uint8_t *pixel = row, *end = row + width * bytes; pixel != end; pixel += bytes) {
-            const std::array<float, 3> out =
-                interpolate(table, size_, position[pixel[0]], position[pixel[1]], position[pixel[2]]);
-            for (size_t c = 0; c < 3; ++c) {
-                pixel[c] = quantised<uint8_t, 255>(out[c]);
+            const std::array<uint8_t, 3> in = {pixel[0], pixel[1], pixel[2]};
+            if (!have_last || in != last_in) {
+                const size_t corner = cells[in[0]] * step[0] + cells[in[1]] * step[1] + cells[in[2]] * step[2];
+                const std::array<float, 3> out =
+                    interpolate(table, corner, {fractions[in[0]], fractions[in[1]], fractions[in[2]]}, step);
+                for (size_t c = 0; c < 3; ++c) {
+                    last_out[c] = quantised<uint8_t, 255>(out[c]);
+                }
+                last_in = in;
+                have_last = true;
             }
+            std::copy(last_out.begin(), last_out.end(), pixel);
         }
         return;
     }
     const float scale = steps / 65535.0f;
     for (uint8_t *pixel = row, *end = row + width * bytes; pixel != end; pixel += bytes) {
+        std::array<size_t, 3> cell{};
+        std::array<float, 3> fraction{};
+        for (size_t c = 0; c < 3; ++c) {
+            fraction[c] = place(static_cast<float>(load<uint16_t>(pixel + 2 * c)) * scale, cell[c]);
+        }
         const std::array<float, 3> out =
-            interpolate(table, size_, static_cast<float>(load<uint16_t>(pixel)) * scale,
-                        static_cast<float>(load<uint16_t>(pixel + 2)) * scale,
-                        static_cast<float>(load<uint16_t>(pixel + 4)) * scale);
+            interpolate(table, cell[0] * step[0] + cell[1] * step[1] + cell[2] * step[2], fraction, step);
         for (size_t c = 0; c < 3; ++c) {
             store(pixel + 2 * c, quantised<uint16_t, 65535>(out[c]));
         }
