@@ -4,7 +4,7 @@
 // pairs taken out of the confused band, the share of confused and weak
 // pairs made clear, merges, clear pairs made weak and the mean move; the
 // same at severity 0.6; the same for one map serving all three viewers;
-// and the time to compute the map of a 64-colour palette.
+// and the time to compute the map of a 64-colour palette and of tab10.
 #include <tintwarden/sim/adapt.h>
 #include <tintwarden/sim/difference.h>
 #include <tintwarden/sim/simulation.h>
@@ -252,6 +252,18 @@ int main(int argc, char **argv) {
             best = std::min(best, took.count());
         }
         std::printf("64 colours, %s: %.3f s (best of 5)\n", which == 0 ? "deutan" : "all", best);
+    }
+    // The score command adapts a chart palette for each viewer.
+    const std::vector<Rgb8> tab10 = real[8];
+    for (Viewer viewer : kViewers) {
+        double best = 1e9;
+        for (int run = 0; run < 20; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            const Adaptation adaptation = adapt(tab10, {&viewer, 1}, settings);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            best = std::min(best, took.count());
+        }
+        std::printf("tab10, %s: %.2f ms (best of 20)\n", std::string(name(viewer)).c_str(), 1000.0 * best);
     }
     return 0;
 }

@@ -30,7 +30,7 @@ constexpr double kFirstStep = 2.0;
 constexpr double kLongestStep = 4.0;
 constexpr double kShortestStep = 0.02;
 constexpr double kGradientStep = 0.05;
-constexpr int kMaxSweeps = 40;
+constexpr int kMaxSweeps = 10;
 // Pair moves: passes over the pairs, the first step and its growth along a
 // direction, and the least gain in the simulated difference worth a move
 // that does not reach the target.
@@ -73,6 +73,9 @@ constexpr int kRefinements = 12;
 constexpr double kBakeTolerance = 1e-3;
 constexpr int kTableRefinements = 2;
 constexpr int kShrinks = 6;
+// A grid edge whose compressed length grows by no more than this factor is
+// taken as stretched too little to measure in CIEDE2000.
+constexpr double kUnmeasuredStretch = 1.25;
 // A pair clear at first that the table leaves below weak + kRepairMargin
 // has a bump reaching it shrunk by kRepairShrink, up to kRepairs times.
 constexpr int kRepairs = 16;
@@ -139,7 +142,39 @@ const Primaries &primaries() {
 constexpr double kLabEpsilon = 216.0 / 24389.0;
 constexpr double kLabKappa = 24389.0 / 27.0;
 
-double lab_f(double t) { return t > kLabEpsilon ? std::cbrt(t) : (kLabKappa * t + 16.0) / 116.0; }
+// The cube root of t > 0, from a guess made on its bits refined by two
+// Halley steps: within 1e-14 of std::cbrt relative and
+// several times faster, which matters as every colour tried is converted.
+double cube_root(double t) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &t, sizeof bits);
+    bits = bits / 3 + 0x2A9F7893782DA1CEULL;
+    double y = 0.0;
+    std::memcpy(&y, &bits, sizeof y);
+    for (int step = 0; step < 2; ++step) {
+        const double cube = y * y * y;
+        y *= (cube + 2.0 * t) / (2.0 * cube + t);
+    }
+    return y;
+}
+
+double lab_f(double t) { return t > kLabEpsilon ? cube_root(t) : (kLabKappa * t + 16.0) / 116.0; }
+
+// linear_to_srgb() with its power 1 / 2.4 = 1/3 + 1/12 taken as cube_root()
+// and two square roots, for the table's many grid colours.
+double srgb_encoded(double l) {
+    if (!(l > 0.0)) {
+        return 0.0;
+    }
+    if (l >= 1.0) {
+        return 1.0;
+    }
+    if (l < 0.0031308) {
+        return 12.92 * l;
+    }
+    const double third = cube_root(l);
+    return 1.055 * third * std::sqrt(std::sqrt(third)) - 0.055;
+}
 double lab_f_inverse(double f) { return f * f * f > kLabEpsilon ? f * f * f : (116.0 * f - 16.0) / kLabKappa; }
 
 Lab lab_of(const LinearRgb &c) {
@@ -161,7 +196,8 @@ LinearRgb linear_of(const Lab &lab) {
 
 LinearRgb clipped(LinearRgb c) { return {std::clamp(c.r, 0.0, 1.0), std::clamp(c.g, 0.0, 1.0), std::clamp(c.b, 0.0, 1.0)}; }
 
-double chroma(const Lab &lab) { return std::hypot(lab.a, lab.b); }
+// CIELAB values are far from overflow, so the plain root does for hypot.
+double chroma(const Lab &lab) { return std::sqrt(lab.a * lab.a + lab.b * lab.b); }
 
 // CIELAB with its chroma compressed: distances here follow CIEDE2000.
 Vec compressed(const Lab &lab) {
@@ -174,7 +210,7 @@ Vec compressed(const Lab &lab) {
 }
 
 Lab expanded(Vec u) {
-    const double c = std::hypot(u.y, u.z);
+    const double c = std::sqrt(u.y * u.y + u.z * u.z);
     if (c == 0.0) {
         return {u.x, 0.0, 0.0};
     }
@@ -755,10 +791,30 @@ struct Grid {
     // distance, zero for edges off the grid.
     std::vector<double> edge;
     std::vector<double> edge_squared;
+    // The points the field may move, by cubes of side kCellSide in the
+    // compressed space: those of cell c are cell_points[cell_first[c]] up
+    // to cell_first[c + 1], in grid order.
+    static constexpr double kCellSide = 4.0;
+    static constexpr std::array<double, 3> kCellOrigin{-1.0, -48.0, -48.0};
+    static constexpr std::array<size_t, 3> kCells{27, 24, 24};
+    std::vector<uint32_t> cell_first;
+    std::vector<uint32_t> cell_points;
+
+    // The cell holding coordinate v along axis, clamped to the cells.
+    static size_t cell_along(double v, size_t axis) {
+        const double at = std::floor((v - kCellOrigin[axis]) / kCellSide);
+        return static_cast<size_t>(std::clamp(at, 0.0, static_cast<double>(kCells[axis] - 1)));
+    }
+    static size_t cell_of(Vec u) {
+        return cell_along(u.x, 0) + kCells[0] * (cell_along(u.y, 1) + kCells[1] * cell_along(u.z, 2));
+    }
 
     explicit Grid(size_t n) : size(n) {
         const size_t count = n * n * n;
         linear.reserve(count);
+        lab.reserve(count);
+        at.reserve(count);
+        limit.reserve(count);
         for (size_t b = 0; b < n; ++b) {
             for (size_t g = 0; g < n; ++g) {
                 for (size_t r = 0; r < n; ++r) {
@@ -770,6 +826,22 @@ struct Grid {
                     at.push_back(compressed(lab.back()));
                     limit.push_back(move_limit(lab.back()));
                 }
+            }
+        }
+        cell_first.assign(kCells[0] * kCells[1] * kCells[2] + 1, 0);
+        for (size_t index = 0; index < count; ++index) {
+            if (limit[index] > 0.0) {
+                ++cell_first[cell_of(at[index]) + 1];
+            }
+        }
+        for (size_t c = 1; c < cell_first.size(); ++c) {
+            cell_first[c] += cell_first[c - 1];
+        }
+        cell_points.resize(cell_first.back());
+        std::vector<uint32_t> filled(cell_first.begin(), cell_first.end() - 1);
+        for (size_t index = 0; index < count; ++index) {
+            if (limit[index] > 0.0) {
+                cell_points[filled[cell_of(at[index])]++] = static_cast<uint32_t>(index);
             }
         }
         edge.assign(4 * count, 0.0);
@@ -815,37 +887,65 @@ struct Reach {
     // Each grid point's place in points, or -1.
     std::vector<int32_t> point_of;
 
+    // Each bump visits only the cells its ball overlaps.
     Reach(const Field &field, const Grid &grid) : point_of(grid.at.size(), -1) {
-        std::vector<double> radius_squared;
-        for (const Bump &bump : field.bumps) {
-            radius_squared.push_back(bump.radius * bump.radius);
+        struct Touch {
+            uint32_t point;
+            uint32_t bump;
+            double weight;
+        };
+        std::vector<Touch> touches;
+        touches.reserve(grid.cell_points.size());
+        std::vector<uint32_t> per_point(grid.at.size() + 1, 0);
+        for (size_t b = 0; b < field.bumps.size(); ++b) {
+            const Bump &bump = field.bumps[b];
+            const double radius_squared = bump.radius * bump.radius;
+            const Vec low = bump.centre - Vec{bump.radius, bump.radius, bump.radius};
+            const Vec high = bump.centre + Vec{bump.radius, bump.radius, bump.radius};
+            for (size_t cz = Grid::cell_along(low.z, 2); cz <= Grid::cell_along(high.z, 2); ++cz) {
+                for (size_t cy = Grid::cell_along(low.y, 1); cy <= Grid::cell_along(high.y, 1); ++cy) {
+                    for (size_t cx = Grid::cell_along(low.x, 0); cx <= Grid::cell_along(high.x, 0); ++cx) {
+                        const size_t cell = cx + Grid::kCells[0] * (cy + Grid::kCells[1] * cz);
+                        for (uint32_t e = grid.cell_first[cell]; e < grid.cell_first[cell + 1]; ++e) {
+                            const uint32_t index = grid.cell_points[e];
+                            const double r2 = norm_squared(grid.at[index] - bump.centre) / radius_squared;
+                            if (r2 < 1.0) {
+                                const double t = 1.0 - r2;
+                                touches.push_back({index, static_cast<uint32_t>(b), bump.weight * t * t * t});
+                                ++per_point[index + 1];
+                            }
+                        }
+                    }
+                }
+            }
         }
+        // Grouped by point in grid order, each point's bumps in order, as
+        // the touches came bump by bump.
+        for (size_t index = 1; index < per_point.size(); ++index) {
+            per_point[index] += per_point[index - 1];
+        }
+        bumps.resize(touches.size());
+        weights.resize(touches.size());
+        for (const Touch &touch : touches) {
+            const uint32_t slot = per_point[touch.point]++;
+            bumps[slot] = touch.bump;
+            weights[slot] = touch.weight;
+        }
+        // per_point[index] is now where the point's entries end.
+        uint32_t start = 0;
         for (size_t index = 0; index < grid.at.size(); ++index) {
-            if (grid.limit[index] <= 0.0) {
-                continue;
-            }
-            double sum = 0.0;
-            const Vec u = grid.at[index];
-            for (size_t b = 0; b < field.bumps.size(); ++b) {
-                const Bump &bump = field.bumps[b];
-                const double dl = u.x - bump.centre.x;
-                if (dl * dl >= radius_squared[b]) {
-                    continue;
+            const uint32_t end = per_point[index];
+            if (end > start) {
+                double sum = 0.0;
+                for (uint32_t e = start; e < end; ++e) {
+                    sum += weights[e];
                 }
-                const double r2 = norm_squared(u - bump.centre) / radius_squared[b];
-                if (r2 < 1.0) {
-                    const double t = 1.0 - r2;
-                    bumps.push_back(static_cast<uint32_t>(b));
-                    weights.push_back(bump.weight * t * t * t);
-                    sum += weights.back();
-                }
-            }
-            if (bumps.size() > first.back()) {
                 point_of[index] = static_cast<int32_t>(points.size());
                 points.push_back(static_cast<uint32_t>(index));
-                first.push_back(static_cast<uint32_t>(bumps.size()));
+                first.push_back(end);
                 total.push_back(sum);
             }
+            start = end;
         }
     }
 
@@ -867,6 +967,8 @@ struct Baked {
     std::vector<Vec> move;
 
     Baked(const Grid &grid, const Reach &reach) : move(reach.points.size()) {
+        lab.reserve(reach.points.size());
+        at.reserve(reach.points.size());
         for (uint32_t index : reach.points) {
             lab.push_back(grid.lab[index]);
             at.push_back(grid.at[index]);
@@ -887,7 +989,7 @@ void bake_point(const Field &field, const Grid &grid, const Reach &reach, size_t
     const Lab lab = expanded(to);
     const LinearRgb unclipped = linear_of(lab);
     const LinearRgb linear = clipped(unclipped);
-    const std::array<double, 3> out{linear_to_srgb(linear.r), linear_to_srgb(linear.g), linear_to_srgb(linear.b)};
+    const std::array<double, 3> out{srgb_encoded(linear.r), srgb_encoded(linear.g), srgb_encoded(linear.b)};
     if (linear.r == unclipped.r && linear.g == unclipped.g && linear.b == unclipped.b) {
         baked.lab[p] = lab;
         baked.at[p] = to;
@@ -922,8 +1024,10 @@ std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked 
         const int32_t p_to = reach.point_of[to];
         const Vec moved_from = p_from < 0 ? Vec{} : baked.at[static_cast<size_t>(p_from)] - grid.at[from];
         const Vec moved_to = p_to < 0 ? Vec{} : baked.at[static_cast<size_t>(p_to)] - grid.at[to];
-        // Too little change between the ends to stretch much.
-        if (norm_squared(moved_to - moved_from) <= 0.0625 * grid.edge_squared[from * 4 + e]) {
+        // Too little change between the ends to stretch much: the compressed
+        // distance grows by at most a quarter.
+        const Vec after = (grid.at[to] + moved_to) - (grid.at[from] + moved_from);
+        if (norm_squared(after) <= kUnmeasuredStretch * kUnmeasuredStretch * grid.edge_squared[from * 4 + e]) {
             return;
         }
         const Lab &lab_from = p_from < 0 ? grid.lab[from] : baked.lab[static_cast<size_t>(p_from)];
@@ -966,12 +1070,19 @@ void store(uint8_t *at, Sample value) {
 
 // ---- Step 3: the table -----------------------------------------------------
 
-ColorMap::ColorMap(size_t size) : size_(std::clamp<size_t>(size, 2, 129)), table_(size_ * size_ * size_ * 3) {
-    const float scale = 1.0f / static_cast<float>(size_ - 1);
-    for (size_t index = 0; index < size_ * size_ * size_; ++index) {
-        table_[index * 3] = static_cast<float>(index % size_) * scale;
-        table_[index * 3 + 1] = static_cast<float>((index / size_) % size_) * scale;
-        table_[index * 3 + 2] = static_cast<float>(index / (size_ * size_)) * scale;
+ColorMap::ColorMap(size_t size) : size_(std::clamp<size_t>(size, 2, 129)) {
+    const float scale = 1.0F / static_cast<float>(size_ - 1);
+    std::vector<float> values(size_);
+    for (size_t v = 0; v < size_; ++v) {
+        values[v] = static_cast<float>(v) * scale;
+    }
+    table_.reserve(size_ * size_ * size_ * 3);
+    for (size_t b = 0; b < size_; ++b) {
+        for (size_t g = 0; g < size_; ++g) {
+            for (size_t r = 0; r < size_; ++r) {
+                table_.insert(table_.end(), {values[r], values[g], values[b]});
+            }
+        }
     }
 }
 
