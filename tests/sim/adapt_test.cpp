@@ -6,9 +6,12 @@
 #include <tintwarden/sim/adapt.h>
 #include <tintwarden/sim/difference.h>
 
+#include <array>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -45,6 +48,7 @@ struct Case {
 
 // Palettes of 4 to 12 random colours for one viewer or all three, seeded.
 std::vector<Case> random_cases(size_t count) {
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): the same values every run.
     std::mt19937 random(1414);
     std::vector<Case> cases;
     for (size_t i = 0; i < count; ++i) {
@@ -75,12 +79,12 @@ std::vector<Case> known_cases() {
 }
 
 TEST_F(Adapting, PropertiesHoldOverRandomPalettes) {
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): the same values every run.
     std::mt19937 random(7);
     const AdaptSettings settings;
     std::vector<Case> cases = random_cases(24);
-    for (Case &c : known_cases()) {
-        cases.push_back(std::move(c));
-    }
+    std::vector<Case> known = known_cases();
+    cases.insert(cases.end(), std::make_move_iterator(known.begin()), std::make_move_iterator(known.end()));
     for (const Case &c : cases) {
         const Adaptation adaptation = adapt(c.palette, c.viewers, settings);
         const ColorMap &map = adaptation.map;
@@ -189,6 +193,7 @@ TEST_F(Adapting, RowsOfEveryLayoutFollowTheTableAndKeepAlpha) {
     const Viewer protan = Viewer::protan;
     const std::vector<Rgb8> palette{{0xd6, 0x27, 0x28}, {0x2c, 0xa0, 0x2c}, {0xff, 0x7f, 0x0e}, {0x1f, 0x77, 0xb4}};
     const ColorMap map = adapt(palette, {&protan, 1}, AdaptSettings{}).map;
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): the same values every run.
     std::mt19937 random(3);
     std::vector<uint8_t> rgba;
     std::vector<uint8_t> rgb16;
@@ -218,6 +223,25 @@ TEST_F(Adapting, RowsOfEveryLayoutFollowTheTableAndKeepAlpha) {
     }
 }
 
+// The three numbers of a .cube table line ("R G B", one space apart), or
+// nothing when the line holds anything else.
+std::optional<std::array<double, 3>> cube_entry(const std::string &line) {
+    std::array<double, 3> entry{};
+    const char *at = line.c_str();
+    for (size_t c = 0; c < 3; ++c) {
+        if (c > 0 && *at++ != ' ') {
+            return std::nullopt;
+        }
+        char *end = nullptr;
+        entry[c] = std::strtod(at, &end);
+        if (end == at || *at == ' ') {
+            return std::nullopt;
+        }
+        at = end;
+    }
+    return *at == '\0' ? std::optional(entry) : std::nullopt;
+}
+
 TEST_F(Adapting, CubeTextHoldsTheTableRedFastest) {
     const Viewer tritan = Viewer::tritan;
     AdaptSettings settings;
@@ -236,10 +260,10 @@ TEST_F(Adapting, CubeTextHoldsTheTableRedFastest) {
     EXPECT_EQ(line, "DOMAIN_MAX 1.0 1.0 1.0");
     size_t entries = 0;
     while (std::getline(text, line)) {
-        double r = -1, g = -1, b = -1;
-        char rest = 0;
-        ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf%c", &r, &g, &b, &rest), 3) << line;
-        ASSERT_LT(entries, size_t{9 * 9 * 9});
+        const std::optional<std::array<double, 3>> entry = cube_entry(line);
+        ASSERT_TRUE(entry) << line;
+        const auto [r, g, b] = *entry;
+        ASSERT_LT(entries, size_t{9} * 9 * 9);
         for (double v : {r, g, b}) {
             ASSERT_GE(v, 0.0);
             ASSERT_LE(v, 1.0);
@@ -249,7 +273,7 @@ TEST_F(Adapting, CubeTextHoldsTheTableRedFastest) {
         ASSERT_NEAR(b, map.table()[3 * entries + 2], 5e-7);
         ++entries;
     }
-    EXPECT_EQ(entries, size_t{9 * 9 * 9});
+    EXPECT_EQ(entries, size_t{9} * 9 * 9);
     // The identity's second entry is one step of red: red varies fastest.
     std::istringstream identity(ColorMap(9).cube(""));
     for (int i = 0; i < 5; ++i) {
