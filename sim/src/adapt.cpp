@@ -52,8 +52,10 @@ constexpr size_t kPairSteps = [] {
 // Two key colours' moves differ by at most this times their distance.
 constexpr double kKeyStretch = 1.0;
 // Lightness order: a key lighter than another by d stays lighter by
-// min(d, kLightnessMargin) / 2.
+// min(d, kLightnessMargin) / 2.  Keys less than kLightnessStep apart have no
+// order anyone sees, so they may be spread in lightness either way.
 constexpr double kLightnessMargin = 2.0;
+constexpr double kLightnessStep = 1.0;
 
 // The field.  A moving key's bump reaches kSpread times its move, between
 // kMinRadius and kMaxRadius, and no further than kAnchorGap times its
@@ -447,6 +449,9 @@ private:
         double highest = 100.0;
         for (size_t j = 0; j < n_; ++j) {
             const double was = origin_[i].normal.L - origin_[j].normal.L;
+            if (std::abs(was) < kLightnessStep) {
+                continue;
+            }
             const double margin = std::min(std::abs(was), kLightnessMargin) / 2.0;
             if (j != i && was > 0.0) {
                 lowest = std::max(lowest, current_[j].normal.L + margin);
@@ -471,7 +476,7 @@ private:
             const double was = lightness - origin_[j].normal.L;
             const double now = p.normal.L - current_[j].normal.L;
             const double margin = std::min(std::abs(was), kLightnessMargin) / 2.0;
-            if ((was > 0.0 && now < margin) || (was < 0.0 && now > -margin)) {
+            if (std::abs(was) >= kLightnessStep && ((was > 0.0 && now < margin) || (was < 0.0 && now > -margin))) {
                 return false;
             }
             // Moves that differ much over a short distance could not be
@@ -888,65 +893,60 @@ struct Reach {
     // Each grid point's place in points, or -1.
     std::vector<int32_t> point_of;
 
-    // Each bump visits only the cells its ball overlaps.
+    // Each bump visits only the cells its ball overlaps: once to count the
+    // bumps at each point, once to put them in place.
     Reach(const Field &field, const Grid &grid) : point_of(grid.at.size(), -1) {
-        struct Touch {
-            uint32_t point;
-            uint32_t bump;
-            double weight;
-        };
-        std::vector<Touch> touches;
-        touches.reserve(grid.cell_points.size());
-        std::vector<uint32_t> per_point(grid.at.size() + 1, 0);
-        for (size_t b = 0; b < field.bumps.size(); ++b) {
-            const Bump &bump = field.bumps[b];
-            const double radius_squared = bump.radius * bump.radius;
-            const Vec low = bump.centre - Vec{bump.radius, bump.radius, bump.radius};
-            const Vec high = bump.centre + Vec{bump.radius, bump.radius, bump.radius};
-            for (size_t cz = Grid::cell_along(low.z, 2); cz <= Grid::cell_along(high.z, 2); ++cz) {
-                for (size_t cy = Grid::cell_along(low.y, 1); cy <= Grid::cell_along(high.y, 1); ++cy) {
-                    for (size_t cx = Grid::cell_along(low.x, 0); cx <= Grid::cell_along(high.x, 0); ++cx) {
-                        const size_t cell = cx + Grid::kCells[0] * (cy + Grid::kCells[1] * cz);
-                        for (uint32_t e = grid.cell_first[cell]; e < grid.cell_first[cell + 1]; ++e) {
-                            const uint32_t index = grid.cell_points[e];
-                            const double r2 = norm_squared(grid.at[index] - bump.centre) / radius_squared;
-                            if (r2 < 1.0) {
-                                const double t = 1.0 - r2;
-                                touches.push_back({index, static_cast<uint32_t>(b), bump.weight * t * t * t});
-                                ++per_point[index + 1];
+        const auto each_touch = [&](auto &&touch) {
+            for (size_t b = 0; b < field.bumps.size(); ++b) {
+                const Bump &bump = field.bumps[b];
+                const double radius_squared = bump.radius * bump.radius;
+                const Vec low = bump.centre - Vec{bump.radius, bump.radius, bump.radius};
+                const Vec high = bump.centre + Vec{bump.radius, bump.radius, bump.radius};
+                for (size_t cz = Grid::cell_along(low.z, 2); cz <= Grid::cell_along(high.z, 2); ++cz) {
+                    for (size_t cy = Grid::cell_along(low.y, 1); cy <= Grid::cell_along(high.y, 1); ++cy) {
+                        for (size_t cx = Grid::cell_along(low.x, 0); cx <= Grid::cell_along(high.x, 0); ++cx) {
+                            const size_t cell = cx + Grid::kCells[0] * (cy + Grid::kCells[1] * cz);
+                            for (uint32_t e = grid.cell_first[cell]; e < grid.cell_first[cell + 1]; ++e) {
+                                const uint32_t index = grid.cell_points[e];
+                                const double r2 = norm_squared(grid.at[index] - bump.centre) / radius_squared;
+                                if (r2 < 1.0) {
+                                    const double t = 1.0 - r2;
+                                    touch(index, b, bump.weight * t * t * t);
+                                }
                             }
                         }
                     }
                 }
             }
+        };
+        // end[index]: where the entries of the grid point index end, once
+        // all are in place.
+        std::vector<uint32_t> end(grid.at.size() + 1, 0);
+        each_touch([&](uint32_t index, size_t, double) { ++end[index + 1]; });
+        for (size_t index = 1; index < end.size(); ++index) {
+            end[index] += end[index - 1];
         }
-        // Grouped by point in grid order, each point's bumps in order, as
-        // the touches came bump by bump.
-        for (size_t index = 1; index < per_point.size(); ++index) {
-            per_point[index] += per_point[index - 1];
-        }
-        bumps.resize(touches.size());
-        weights.resize(touches.size());
-        for (const Touch &touch : touches) {
-            const uint32_t slot = per_point[touch.point]++;
-            bumps[slot] = touch.bump;
-            weights[slot] = touch.weight;
-        }
-        // per_point[index] is now where the point's entries end.
+        bumps.resize(end.back());
+        weights.resize(end.back());
+        // Bump by bump, so each point's bumps come in order.
+        each_touch([&](uint32_t index, size_t b, double weight) {
+            const uint32_t slot = end[index]++;
+            bumps[slot] = static_cast<uint32_t>(b);
+            weights[slot] = weight;
+        });
         uint32_t start = 0;
         for (size_t index = 0; index < grid.at.size(); ++index) {
-            const uint32_t end = per_point[index];
-            if (end > start) {
+            if (end[index] > start) {
                 double sum = 0.0;
-                for (uint32_t e = start; e < end; ++e) {
+                for (uint32_t e = start; e < end[index]; ++e) {
                     sum += weights[e];
                 }
                 point_of[index] = static_cast<int32_t>(points.size());
                 points.push_back(static_cast<uint32_t>(index));
-                first.push_back(end);
+                first.push_back(end[index]);
                 total.push_back(sum);
             }
-            start = end;
+            start = end[index];
         }
     }
 
@@ -1388,8 +1388,11 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
         // Through the table and rounded to bytes, a pair clear for a
         // simulation must stay clear: for each pair that did not, the moving
         // bump reaching it whose shrinking separates it most is shrunk, and
-        // the table is baked again.
-        for (int round = 0; round < kRepairs; ++round) {
+        // the table is baked again.  A shrink can set the anchors against
+        // the pair, so after kRepairs rounds the moving bumps reaching a pair
+        // still broken are dropped, one round at a time, until none is.
+        for (int round = 0;; ++round) {
+            const bool last_resort = round >= kRepairs;
             std::vector<std::vector<Lab>> seen(simulations.size());
             for (size_t s = 0; s < simulations.size(); ++s) {
                 for (Rgb8 key : keys) {
@@ -1428,6 +1431,15 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                         }
                         std::sort(reaching.begin(), reaching.end());
                         reaching.erase(std::unique(reaching.begin(), reaching.end()), reaching.end());
+                        if (last_resort) {
+                            for (size_t b : reaching) {
+                                if (norm_squared(field.bumps[b].move) > 0.0) {
+                                    factor[b] = 0.0;
+                                    shrunk = true;
+                                }
+                            }
+                            continue;
+                        }
                         const double now = ciede2000(seen[s][i], seen[s][j]);
                         double best_gain = 0.0;
                         size_t best = field.bumps.size();
