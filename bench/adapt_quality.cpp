@@ -27,10 +27,8 @@ constexpr double kWeak = 10.0;
 Rgb8 hex(unsigned v) { return {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}; }
 
 std::vector<Rgb8> hexes(std::initializer_list<unsigned> values) {
-    std::vector<Rgb8> out;
-    for (unsigned v : values) {
-        out.push_back(hex(v));
-    }
+    std::vector<Rgb8> out(values.size());
+    std::transform(values.begin(), values.end(), out.begin(), hex);
     return out;
 }
 
@@ -171,6 +169,7 @@ int main(int argc, char **argv) {
     const size_t random_count = argc > 1 ? std::stoul(argv[1]) : 300;
     Evaluator ev{*ColorDifference::create()};
     const std::vector<std::vector<Rgb8>> real = real_palettes();
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): the same values every run.
     std::mt19937 random(14);
     std::vector<std::vector<Rgb8>> palettes = real;
     for (size_t i = 0; i < random_count; ++i) {
@@ -254,7 +253,7 @@ int main(int argc, char **argv) {
         std::printf("64 colours, %s: %.3f s (best of 5)\n", which == 0 ? "deutan" : "all", best);
     }
     // The score command adapts a chart palette for each viewer.
-    const std::vector<Rgb8> tab10 = real[8];
+    const std::vector<Rgb8> &tab10 = real[8];
     for (Viewer viewer : kViewers) {
         double best = 1e9;
         for (int run = 0; run < 20; ++run) {

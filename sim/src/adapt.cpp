@@ -12,7 +12,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <mutex>
 
 namespace tintwarden::sim {
 
@@ -43,16 +42,20 @@ constexpr double kMaxMove = 30.0;
 // The lengths a pair move tries.
 constexpr size_t kPairSteps = [] {
     size_t count = 0;
-    for (double step = kPairFirstStep; step <= kMaxMove; step *= kPairStepGrowth) {
+    double step = kPairFirstStep;
+    while (step <= kMaxMove) {
         ++count;
+        step *= kPairStepGrowth;
     }
     return count;
 }();
 // Two key colours' moves differ by at most this times their distance.
 constexpr double kKeyStretch = 1.0;
 // Lightness order: a key lighter than another by d stays lighter by
-// min(d, kLightnessMargin) / 2.
+// min(d, kLightnessMargin) / 2.  Keys less than kLightnessStep apart have no
+// order anyone sees, so they may be spread in lightness either way.
 constexpr double kLightnessMargin = 2.0;
+constexpr double kLightnessStep = 1.0;
 
 // The field.  A moving key's bump reaches kSpread times its move, between
 // kMinRadius and kMaxRadius, and no further than kAnchorGap times its
@@ -95,7 +98,7 @@ struct Vec {
 };
 
 double norm_squared(Vec p) { return p.x * p.x + p.y * p.y + p.z * p.z; }
-double norm(Vec p) { return std::sqrt(norm_squared(p)); }
+double norm(const Vec &p) { return std::sqrt(norm_squared(p)); }
 
 // Linear sRGB to D65 XYZ, made from the sRGB primaries and the D65 white
 // as ColorDifference's CIELAB is, and its inverse.
@@ -252,7 +255,7 @@ struct Placed {
 
 // Whether two colours are surely at least bound apart in CIEDE2000 without
 // computing it: their compressed distance is over twice the bound.
-bool surely_apart(Vec x, Vec y, double bound) { return norm_squared(x - y) > 4.0 * bound * bound; }
+bool surely_apart(const Vec &x, const Vec &y, double bound) { return norm_squared(x - y) > 4.0 * bound * bound; }
 
 // The directions the viewers still see: lightness with blue-yellow (b) for
 // protans and deutans, lightness with red-green (a) for tritans, each axis
@@ -319,12 +322,12 @@ public:
                 bool needs_change = false;
                 for (size_t s = 0; s < s_count; ++s) {
                     const double seen = ciede2000(seen_as_bytes[i][s], seen_as_bytes[j][s]);
-                    const bool clear = seen >= settings_.weak;
-                    clear_[(i * n_ + j) * s_count + s] = clear;
-                    clear_[(j * n_ + i) * s_count + s] = clear;
+                    const bool seen_clear = seen >= settings_.weak;
+                    clear_[(i * n_ + j) * s_count + s] = seen_clear;
+                    clear_[(j * n_ + i) * s_count + s] = seen_clear;
                     kept_[(i * n_ + j) * s_count + s] = kept_[(j * n_ + i) * s_count + s] =
                         std::min(seen, settings_.weak + kKeptMargin);
-                    needs_change = needs_change || !clear;
+                    needs_change = needs_change || !seen_clear;
                 }
                 if (needs_change && (limit_[i] > 0.0 || limit_[j] > 0.0)) {
                     set(active_, i, j, 1);
@@ -407,7 +410,7 @@ private:
     }
 
     // The colour at u, brought into sRGB.
-    Placed place(Vec u) const {
+    Placed place(const Vec &u) const {
         const LinearRgb linear = clipped(linear_of(expanded(u)));
         Placed p;
         p.normal = lab_of(linear);
@@ -446,6 +449,9 @@ private:
         double highest = 100.0;
         for (size_t j = 0; j < n_; ++j) {
             const double was = origin_[i].normal.L - origin_[j].normal.L;
+            if (std::abs(was) < kLightnessStep) {
+                continue;
+            }
             const double margin = std::min(std::abs(was), kLightnessMargin) / 2.0;
             if (j != i && was > 0.0) {
                 lowest = std::max(lowest, current_[j].normal.L + margin);
@@ -470,7 +476,7 @@ private:
             const double was = lightness - origin_[j].normal.L;
             const double now = p.normal.L - current_[j].normal.L;
             const double margin = std::min(std::abs(was), kLightnessMargin) / 2.0;
-            if ((was > 0.0 && now < margin) || (was < 0.0 && now > -margin)) {
+            if (std::abs(was) >= kLightnessStep && ((was > 0.0 && now < margin) || (was < 0.0 && now > -margin))) {
                 return false;
             }
             // Moves that differ much over a short distance could not be
@@ -570,7 +576,7 @@ private:
             }
         }
         double step = kPairFirstStep;
-        for (size_t k = 0; k < kPairSteps && !trials.empty(); ++k, step *= kPairStepGrowth) {
+        for (size_t k = 0; k < kPairSteps && !trials.empty(); ++k) {
             size_t kept = 0;
             for (const Trial &trial : trials) {
                 const bool half = trial.share_i == 0.5;
@@ -599,18 +605,18 @@ private:
                 trials[kept++] = trial;
             }
             trials.resize(kept);
+            step *= kPairStepGrowth;
         }
         // Failing the target, the allowed move that separates the pair most.
         if (!reached) {
             std::sort(partial.begin(), partial.end(),
                       [](const Partial &x, const Partial &y) { return x.seen > y.seen; });
-            for (const Partial &move : partial) {
-                if (both_allowed(*move.p, *move.q)) {
-                    best_seen = move.seen;
-                    best_i = *move.p;
-                    best_j = *move.q;
-                    break;
-                }
+            const auto move = std::find_if(partial.begin(), partial.end(),
+                                           [&](const Partial &m) { return both_allowed(*m.p, *m.q); });
+            if (move != partial.end()) {
+                best_seen = move->seen;
+                best_i = *move->p;
+                best_j = *move->q;
             }
         }
         if (!reached && best_seen <= now + kLeastGain) {
@@ -672,7 +678,7 @@ private:
             }
             direction = (1.0 / across) * direction;
         }
-        for (; step >= kShortestStep; step /= 2.0) {
+        while (step >= kShortestStep) {
             Vec to = here.at + step * direction;
             const Vec move = to - origin_[i].at;
             const double cap = limit_[i];
@@ -687,6 +693,7 @@ private:
                 step = std::min(step * 1.5, kLongestStep);
                 return true;
             }
+            step /= 2.0;
         }
         step = kFirstStep;
         return false;
@@ -730,7 +737,7 @@ struct Field {
     std::vector<Bump> bumps;
 
     // The normalised sum of the bumps at u (compressed space).
-    Vec at(Vec u) const {
+    Vec at(const Vec &u) const {
         Vec sum;
         double weights = 0.0;
         for (const Bump &bump : bumps) {
@@ -750,7 +757,7 @@ struct Field {
     // u, capped to limit: zero for the bumps that do not reach u and for the
     // anchors.  Where the cap holds, the bumps share its slope by their
     // part in the field.
-    std::vector<double> parts_of_change(Vec u, double limit) const {
+    std::vector<double> parts_of_change(const Vec &u, double limit) const {
         std::vector<double> part(bumps.size(), 0.0);
         double weights = 0.0;
         for (const Bump &bump : bumps) {
@@ -862,15 +869,14 @@ struct Grid {
     }
 };
 
-// The grid of the size asked, shared: the last one made is kept.
+// The grid of the size asked: the default size's is made once and shared,
+// any other each time.
 std::shared_ptr<const Grid> grid_of(size_t n) {
-    static std::mutex lock;
-    static std::shared_ptr<const Grid> last;
-    const std::lock_guard<std::mutex> held(lock);
-    if (last == nullptr || last->size != n) {
-        last = std::make_shared<const Grid>(n);
+    if (n == AdaptSettings{}.table_size) {
+        static const std::shared_ptr<const Grid> usual = std::make_shared<const Grid>(n);
+        return usual;
     }
-    return last;
+    return std::make_shared<const Grid>(n);
 }
 
 // The bumps' weights at the grid points they reach: fixed once the bumps
@@ -887,65 +893,60 @@ struct Reach {
     // Each grid point's place in points, or -1.
     std::vector<int32_t> point_of;
 
-    // Each bump visits only the cells its ball overlaps.
+    // Each bump visits only the cells its ball overlaps: once to count the
+    // bumps at each point, once to put them in place.
     Reach(const Field &field, const Grid &grid) : point_of(grid.at.size(), -1) {
-        struct Touch {
-            uint32_t point;
-            uint32_t bump;
-            double weight;
-        };
-        std::vector<Touch> touches;
-        touches.reserve(grid.cell_points.size());
-        std::vector<uint32_t> per_point(grid.at.size() + 1, 0);
-        for (size_t b = 0; b < field.bumps.size(); ++b) {
-            const Bump &bump = field.bumps[b];
-            const double radius_squared = bump.radius * bump.radius;
-            const Vec low = bump.centre - Vec{bump.radius, bump.radius, bump.radius};
-            const Vec high = bump.centre + Vec{bump.radius, bump.radius, bump.radius};
-            for (size_t cz = Grid::cell_along(low.z, 2); cz <= Grid::cell_along(high.z, 2); ++cz) {
-                for (size_t cy = Grid::cell_along(low.y, 1); cy <= Grid::cell_along(high.y, 1); ++cy) {
-                    for (size_t cx = Grid::cell_along(low.x, 0); cx <= Grid::cell_along(high.x, 0); ++cx) {
-                        const size_t cell = cx + Grid::kCells[0] * (cy + Grid::kCells[1] * cz);
-                        for (uint32_t e = grid.cell_first[cell]; e < grid.cell_first[cell + 1]; ++e) {
-                            const uint32_t index = grid.cell_points[e];
-                            const double r2 = norm_squared(grid.at[index] - bump.centre) / radius_squared;
-                            if (r2 < 1.0) {
-                                const double t = 1.0 - r2;
-                                touches.push_back({index, static_cast<uint32_t>(b), bump.weight * t * t * t});
-                                ++per_point[index + 1];
+        const auto each_touch = [&](auto &&touch) {
+            for (size_t b = 0; b < field.bumps.size(); ++b) {
+                const Bump &bump = field.bumps[b];
+                const double radius_squared = bump.radius * bump.radius;
+                const Vec low = bump.centre - Vec{bump.radius, bump.radius, bump.radius};
+                const Vec high = bump.centre + Vec{bump.radius, bump.radius, bump.radius};
+                for (size_t cz = Grid::cell_along(low.z, 2); cz <= Grid::cell_along(high.z, 2); ++cz) {
+                    for (size_t cy = Grid::cell_along(low.y, 1); cy <= Grid::cell_along(high.y, 1); ++cy) {
+                        for (size_t cx = Grid::cell_along(low.x, 0); cx <= Grid::cell_along(high.x, 0); ++cx) {
+                            const size_t cell = cx + Grid::kCells[0] * (cy + Grid::kCells[1] * cz);
+                            for (uint32_t e = grid.cell_first[cell]; e < grid.cell_first[cell + 1]; ++e) {
+                                const uint32_t index = grid.cell_points[e];
+                                const double r2 = norm_squared(grid.at[index] - bump.centre) / radius_squared;
+                                if (r2 < 1.0) {
+                                    const double t = 1.0 - r2;
+                                    touch(index, b, bump.weight * t * t * t);
+                                }
                             }
                         }
                     }
                 }
             }
+        };
+        // end[index]: where the entries of the grid point index end, once
+        // all are in place.
+        std::vector<uint32_t> end(grid.at.size() + 1, 0);
+        each_touch([&](uint32_t index, size_t, double) { ++end[index + 1]; });
+        for (size_t index = 1; index < end.size(); ++index) {
+            end[index] += end[index - 1];
         }
-        // Grouped by point in grid order, each point's bumps in order, as
-        // the touches came bump by bump.
-        for (size_t index = 1; index < per_point.size(); ++index) {
-            per_point[index] += per_point[index - 1];
-        }
-        bumps.resize(touches.size());
-        weights.resize(touches.size());
-        for (const Touch &touch : touches) {
-            const uint32_t slot = per_point[touch.point]++;
-            bumps[slot] = touch.bump;
-            weights[slot] = touch.weight;
-        }
-        // per_point[index] is now where the point's entries end.
+        bumps.resize(end.back());
+        weights.resize(end.back());
+        // Bump by bump, so each point's bumps come in order.
+        each_touch([&](uint32_t index, size_t b, double weight) {
+            const uint32_t slot = end[index]++;
+            bumps[slot] = static_cast<uint32_t>(b);
+            weights[slot] = weight;
+        });
         uint32_t start = 0;
         for (size_t index = 0; index < grid.at.size(); ++index) {
-            const uint32_t end = per_point[index];
-            if (end > start) {
+            if (end[index] > start) {
                 double sum = 0.0;
-                for (uint32_t e = start; e < end; ++e) {
+                for (uint32_t e = start; e < end[index]; ++e) {
                     sum += weights[e];
                 }
                 point_of[index] = static_cast<int32_t>(points.size());
                 points.push_back(static_cast<uint32_t>(index));
-                first.push_back(end);
+                first.push_back(end[index]);
                 total.push_back(sum);
             }
-            start = end;
+            start = end[index];
         }
     }
 
@@ -1037,7 +1038,7 @@ std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked 
         worst[from] = std::max(worst[from], stretch);
         worst[to] = std::max(worst[to], stretch);
     };
-    for (uint32_t index : reach.points) {
+    for (const size_t index : reach.points) {
         for (size_t e = 0; e < 4; ++e) {
             // Each edge once: from its lower end, or from this end when the
             // lower one is not reached.
@@ -1052,7 +1053,7 @@ std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked 
     return worst;
 }
 
-double bump_radius(Vec move) { return std::clamp(kSpread * norm(move), kMinRadius, kMaxRadius); }
+double bump_radius(const Vec &move) { return std::clamp(kSpread * norm(move), kMinRadius, kMaxRadius); }
 
 template <class Sample>
 Sample load(const uint8_t *at) {
@@ -1122,7 +1123,7 @@ constexpr std::array<std::array<uint8_t, 3>, 8> kTetrahedra = {{
 
 template <class Sample, unsigned kMax>
 Sample quantised(float v) {
-    return static_cast<Sample>(std::clamp(v, 0.0f, 1.0f) * static_cast<float>(kMax) + 0.5f);
+    return static_cast<Sample>(std::floor(std::clamp(v, 0.0F, 1.0F) * static_cast<float>(kMax) + 0.5F));
 }
 
 }  // namespace
@@ -1135,7 +1136,7 @@ Rgb8 ColorMap::apply(Rgb8 color) const {
 
 void ColorMap::apply_row(uint8_t *row, size_t width, PixelLayout layout) const {
     const size_t bytes = pixel_bytes(layout);
-    const float *table = table_.data();
+    const float *entries = table_.data();
     const std::array<size_t, 3> step = {3, 3 * size_, 3 * size_ * size_};
     const float steps = static_cast<float>(size_ - 1);
     // A sample's cell along an axis and its fraction within it; the last
@@ -1150,7 +1151,7 @@ void ColorMap::apply_row(uint8_t *row, size_t width, PixelLayout layout) const {
         std::array<float, 256> fractions{};
         for (size_t v = 0; v < 256; ++v) {
             size_t cell = 0;
-            fractions[v] = place(static_cast<float>(v) * steps / 255.0f, cell);
+            fractions[v] = place(static_cast<float>(v) * steps / 255.0F, cell);
             cells[v] = static_cast<uint16_t>(cell);
         }
         // Charts and flat areas repeat a colour from pixel to pixel.
@@ -1162,7 +1163,7 @@ void ColorMap::apply_row(uint8_t *row, size_t width, PixelLayout layout) const {
             if (!have_last || in != last_in) {
                 const size_t corner = cells[in[0]] * step[0] + cells[in[1]] * step[1] + cells[in[2]] * step[2];
                 const std::array<float, 3> out =
-                    interpolate(table, corner, {fractions[in[0]], fractions[in[1]], fractions[in[2]]}, step);
+                    interpolate(entries, corner, {fractions[in[0]], fractions[in[1]], fractions[in[2]]}, step);
                 for (size_t c = 0; c < 3; ++c) {
                     last_out[c] = quantised<uint8_t, 255>(out[c]);
                 }
@@ -1173,7 +1174,7 @@ void ColorMap::apply_row(uint8_t *row, size_t width, PixelLayout layout) const {
         }
         return;
     }
-    const float scale = steps / 65535.0f;
+    const float scale = steps / 65535.0F;
     for (uint8_t *pixel = row, *end = row + width * bytes; pixel != end; pixel += bytes) {
         std::array<size_t, 3> cell{};
         std::array<float, 3> fraction{};
@@ -1181,7 +1182,7 @@ void ColorMap::apply_row(uint8_t *row, size_t width, PixelLayout layout) const {
             fraction[c] = place(static_cast<float>(load<uint16_t>(pixel + 2 * c)) * scale, cell[c]);
         }
         const std::array<float, 3> out =
-            interpolate(table, cell[0] * step[0] + cell[1] * step[1] + cell[2] * step[2], fraction, step);
+            interpolate(entries, cell[0] * step[0] + cell[1] * step[1] + cell[2] * step[2], fraction, step);
         for (size_t c = 0; c < 3; ++c) {
             store(pixel + 2 * c, quantised<uint16_t, 65535>(out[c]));
         }
@@ -1213,7 +1214,7 @@ namespace {
 std::vector<size_t> points_around(std::span<const Rgb8> colors, const Reach &reach, size_t size) {
     const float steps = static_cast<float>(size - 1);
     const auto cell = [&](uint8_t v) {
-        return std::min(static_cast<size_t>(static_cast<float>(v) * steps / 255.0f), size - 2);
+        return std::min(static_cast<size_t>(static_cast<float>(v) * steps / 255.0F), size - 2);
     };
     std::vector<size_t> out;
     for (Rgb8 color : colors) {
@@ -1252,10 +1253,8 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
         }
     }
 
-    std::vector<Lab> key_labs;
-    for (Rgb8 key : keys) {
-        key_labs.push_back(lab_of(decode(key)));
-    }
+    std::vector<Lab> key_labs(keys.size());
+    std::transform(keys.begin(), keys.end(), key_labs.begin(), [](Rgb8 key) { return lab_of(decode(key)); });
     KeyOptimiser optimiser(keys, simulations, settings);
     if (!simulations.empty() && optimiser.anything_to_do()) {
         optimiser.run();
@@ -1389,8 +1388,11 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
         // Through the table and rounded to bytes, a pair clear for a
         // simulation must stay clear: for each pair that did not, the moving
         // bump reaching it whose shrinking separates it most is shrunk, and
-        // the table is baked again.
-        for (int round = 0; round < kRepairs; ++round) {
+        // the table is baked again.  A shrink can set the anchors against
+        // the pair, so after kRepairs rounds the moving bumps reaching a pair
+        // still broken are dropped, one round at a time, until none is.
+        for (int round = 0;; ++round) {
+            const bool last_resort = round >= kRepairs;
             std::vector<std::vector<Lab>> seen(simulations.size());
             for (size_t s = 0; s < simulations.size(); ++s) {
                 for (Rgb8 key : keys) {
@@ -1429,6 +1431,15 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                         }
                         std::sort(reaching.begin(), reaching.end());
                         reaching.erase(std::unique(reaching.begin(), reaching.end()), reaching.end());
+                        if (last_resort) {
+                            for (size_t b : reaching) {
+                                if (norm_squared(field.bumps[b].move) > 0.0) {
+                                    factor[b] = 0.0;
+                                    shrunk = true;
+                                }
+                            }
+                            continue;
+                        }
                         const double now = ciede2000(seen[s][i], seen[s][j]);
                         double best_gain = 0.0;
                         size_t best = field.bumps.size();

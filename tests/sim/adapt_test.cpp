@@ -6,9 +6,12 @@
 #include <tintwarden/sim/adapt.h>
 #include <tintwarden/sim/difference.h>
 
+#include <array>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -45,6 +48,7 @@ struct Case {
 
 // Palettes of 4 to 12 random colours for one viewer or all three, seeded.
 std::vector<Case> random_cases(size_t count) {
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): the same values every run.
     std::mt19937 random(1414);
     std::vector<Case> cases;
     for (size_t i = 0; i < count; ++i) {
@@ -64,23 +68,28 @@ std::vector<Case> random_cases(size_t count) {
 }
 
 // Palettes that once broke a property: a clear pair beside a colour moved
-// far, once its bump was shrunk, was left weak by the anchors set against it.
+// far, once its bump was shrunk, was left weak by the anchors set against it
+// (in the last, after every repair round had shrunk the bumps near it).
 std::vector<Case> known_cases() {
     return {
         {{{0xc7, 0x4d, 0x50}, {0xfc, 0x74, 0x17}, {0xec, 0x75, 0x64}, {0x40, 0x9e, 0x3e}}, {Viewer::tritan}},
         {{{0x00, 0xb6, 0x3c}, {0x62, 0x7f, 0x7f}, {0xdb, 0x29, 0x31}, {0x66, 0xb1, 0x42}, {0xe5, 0x79, 0x4d},
           {0x0b, 0x85, 0x46}, {0x8c, 0x4d, 0x9b}, {0xc0, 0x12, 0x1c}, {0xf9, 0x4a, 0x38}},
          {Viewer::deutan}},
+        {{{0xd4, 0x15, 0x29}, {0x11, 0xbe, 0xca}, {0x37, 0x94, 0x2a}, {0x52, 0xb0, 0xcf}, {0x08, 0x10, 0x32},
+          {0x06, 0xb8, 0x00}, {0x7f, 0xa9, 0x09}, {0xf7, 0x83, 0x38}, {0x7d, 0xb1, 0x0b}, {0x06, 0xbf, 0x00},
+          {0xc5, 0x80, 0x0e}},
+         {Viewer::deutan}},
     };
 }
 
 TEST_F(Adapting, PropertiesHoldOverRandomPalettes) {
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): the same values every run.
     std::mt19937 random(7);
     const AdaptSettings settings;
     std::vector<Case> cases = random_cases(24);
-    for (Case &c : known_cases()) {
-        cases.push_back(std::move(c));
-    }
+    std::vector<Case> known = known_cases();
+    cases.insert(cases.end(), std::make_move_iterator(known.begin()), std::make_move_iterator(known.end()));
     for (const Case &c : cases) {
         const Adaptation adaptation = adapt(c.palette, c.viewers, settings);
         const ColorMap &map = adaptation.map;
@@ -189,6 +198,7 @@ TEST_F(Adapting, RowsOfEveryLayoutFollowTheTableAndKeepAlpha) {
     const Viewer protan = Viewer::protan;
     const std::vector<Rgb8> palette{{0xd6, 0x27, 0x28}, {0x2c, 0xa0, 0x2c}, {0xff, 0x7f, 0x0e}, {0x1f, 0x77, 0xb4}};
     const ColorMap map = adapt(palette, {&protan, 1}, AdaptSettings{}).map;
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): the same values every run.
     std::mt19937 random(3);
     std::vector<uint8_t> rgba;
     std::vector<uint8_t> rgb16;
@@ -218,6 +228,25 @@ TEST_F(Adapting, RowsOfEveryLayoutFollowTheTableAndKeepAlpha) {
     }
 }
 
+// The three numbers of a .cube table line ("R G B", one space apart), or
+// nothing when the line holds anything else.
+std::optional<std::array<double, 3>> cube_entry(const std::string &line) {
+    std::array<double, 3> entry{};
+    const char *at = line.c_str();
+    for (size_t c = 0; c < 3; ++c) {
+        if (c > 0 && *at++ != ' ') {
+            return std::nullopt;
+        }
+        char *end = nullptr;
+        entry[c] = std::strtod(at, &end);
+        if (end == at || *at == ' ') {
+            return std::nullopt;
+        }
+        at = end;
+    }
+    return *at == '\0' ? std::optional(entry) : std::nullopt;
+}
+
 TEST_F(Adapting, CubeTextHoldsTheTableRedFastest) {
     const Viewer tritan = Viewer::tritan;
     AdaptSettings settings;
@@ -236,10 +265,10 @@ TEST_F(Adapting, CubeTextHoldsTheTableRedFastest) {
     EXPECT_EQ(line, "DOMAIN_MAX 1.0 1.0 1.0");
     size_t entries = 0;
     while (std::getline(text, line)) {
-        double r = -1, g = -1, b = -1;
-        char rest = 0;
-        ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf%c", &r, &g, &b, &rest), 3) << line;
-        ASSERT_LT(entries, size_t{9 * 9 * 9});
+        const std::optional<std::array<double, 3>> entry = cube_entry(line);
+        ASSERT_TRUE(entry) << line;
+        const auto [r, g, b] = *entry;
+        ASSERT_LT(entries, size_t{9} * 9 * 9);
         for (double v : {r, g, b}) {
             ASSERT_GE(v, 0.0);
             ASSERT_LE(v, 1.0);
@@ -249,7 +278,7 @@ TEST_F(Adapting, CubeTextHoldsTheTableRedFastest) {
         ASSERT_NEAR(b, map.table()[3 * entries + 2], 5e-7);
         ++entries;
     }
-    EXPECT_EQ(entries, size_t{9 * 9 * 9});
+    EXPECT_EQ(entries, size_t{9} * 9 * 9);
     // The identity's second entry is one step of red: red varies fastest.
     std::istringstream identity(ColorMap(9).cube(""));
     for (int i = 0; i < 5; ++i) {

@@ -35,6 +35,7 @@ TEST(Difference, InlineCiede2000AgreesWithLittleCms) {
         const Lab second{pair.lab2[0], pair.lab2[1], pair.lab2[2]};
         EXPECT_NEAR(ciede2000(first, second), delta_e2000(first, second), 1e-9);
     }
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): the same values every run.
     std::mt19937 random(2000);
     std::uniform_real_distribution<double> lightness(0.0, 100.0);
     std::uniform_real_distribution<double> axis(-128.0, 128.0);

@@ -22,8 +22,8 @@
 //    growing lengths, all of them at one length before any at the next,
 //    and the cheapest allowed move that takes the pair to the target is
 //    kept, failing that the allowed move that separates it most.  Then
-//    projected coordinate descent (one colour at a time, in palette order)
-//    on
+//    up to ten sweeps of projected coordinate descent (one colour at a
+//    time, in palette order) on
 //    sum over such pairs and each simulation of max(0, target - dE00)^2
 //    plus a small spring, lambda |moved|^2, to the original position.  The
 //    simulations are every viewer asked for at the severity asked and at
@@ -33,7 +33,9 @@
 //    descent step is kept only when it lowers the energy, and any move only
 //    when it breaks no rule: no pair distinct in normal
 //    vision comes closer than distinct, no pair clear for a simulation
-//    becomes weak, the key colours' lightness order holds, two keys' moves
+//    becomes weak, the key colours' lightness order holds (but for keys
+//    less than a just-noticeable step, 1 L*, apart, which have no order
+//    anyone sees and may spread either way), two keys' moves
 //    differ by no more than their distance (so that a smooth field can
 //    carry them), the colour stays in sRGB, and it moves no further than
 //    a cone around the grey axis allows: nothing at chroma kFixedChroma,
@@ -41,7 +43,8 @@
 //    where they are and feel no pull.
 // 2. A smooth field.  The moves are interpolated over colour space in a
 //    log-compressed CIELAB (DIN99-like chroma, ln(1 + 0.045 C) / 0.045), in
-//    which Euclidean distance follows CIEDE2000 closely, as a normalised sum
+//    which Euclidean distance follows CIEDE2000 closely (the grid points a
+//    bump reaches are found through cubes of that space), as a normalised sum
 //    of compactly supported bumps whose radius grows with the move but
 //    stops short of the keys that do not move; those are zero anchors, and
 //    the field is capped by the same cone, so it fades to nothing towards
@@ -55,7 +58,8 @@
 //    colours are taken through the table and rounded to bytes, and for
 //    each pair that was clear and is no longer, the bump reaching it whose
 //    shrinking separates it most (through the table) is shrunk until it is
-//    clear again.
+//    clear again; a pair still broken after those rounds loses the moving
+//    bumps that reach it.
 // 3. A table.  The field is sampled on an N^3 grid over sRGB (N = 33 by
 //    default) and applied with tetrahedral interpolation, which keeps the
 //    grey axis exact and is what 3D LUT consumers do, so the same table
@@ -135,8 +139,9 @@ struct Adaptation {
 // colour) for the viewers given (one, or all three for one map that serves
 // each).  Deterministic: the same arguments give the same table, bit for
 // bit.  A palette in which no viewer finds a distinct pair confused or weak
-// gets the identity.  About 0.15 s for 64 colours and one viewer (0.7 s for
-// all three), 5 ms for 10 colours.
+// gets the identity (about 0.1 ms).  About 0.1-0.15 s for 64 colours and one
+// viewer (0.5 s for all three); for 10 colours 1-7 ms, growing with the
+// share of the table the moved colours' bumps reach.
 Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers, const AdaptSettings &settings);
 
 }  // namespace tintwarden::sim
