@@ -20,7 +20,7 @@ source "$bench/photo.sh"
 need /usr/bin/python3 python3
 /usr/bin/python3 -c 'import matplotlib' 2>/dev/null || need /usr/share/doc/python3-matplotlib python3-matplotlib
 
-(cd "$tmp" && apt-get download -q python3-skimage >/dev/null && dpkg -x python3-skimage_*.deb skimage)
+(cd "$tmp" && apt-get download -q python3-skimage >/dev/null 2>&1 && dpkg -x python3-skimage_*.deb skimage)
 data="$tmp/skimage/usr/lib/python3/dist-packages/skimage/data"
 mkdir -p "$tmp/in" "$tmp/out"
 for photo in astronaut chelsea coffee motorcycle_left ihc; do
