@@ -215,7 +215,8 @@ constexpr std::array<ImageCommand, 2> kImageCommands = {{{"image", "saturate-red
 class InputFaults : public ::testing::TestWithParam<std::tuple<InputFault, ImageCommand>> {};
 
 TEST_P(InputFaults, FailWithoutTouchingTheOutput) {
-    const auto &[fault, command] = GetParam();
+    const InputFault &fault = std::get<0>(GetParam());
+    const ImageCommand &command = std::get<1>(GetParam());
     const TempDir dir;
     const std::string input = fault.make(dir, good_png(dir));
     fixture::write_file(dir.path("out.png"), kPrecious);
