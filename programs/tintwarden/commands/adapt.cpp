@@ -1,8 +1,8 @@
 // tintwarden adapt: an image or a palette recoloured for one viewer or all
 // three by sim's adaptation, a colour map computed for its own colours.  An
-// image is read twice: once for its significant colours, once to apply the
-// map row by row.  Colours the chunks say are not sRGB are converted to
-// sRGB first, and the output then says sRGB.
+// image's rows are read for its significant colours, then mapped: from
+// memory when they fit, else read again.  Colours the chunks say are not
+// sRGB are converted to sRGB first, and the output then says sRGB.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -37,75 +37,73 @@ namespace tintwarden::cli {
 
 namespace {
 
-// The adaptation of the image at path for its significant colours; "" or
-// why the image could not be read.  Its warnings are left to the pass that
-// writes the image.
-std::string adapt_image(const std::string &path, FILE *standard_input, const Options &options,
-                        std::optional<sim::Adaptation> &adaptation) {
-    const std::optional<sim::ColorDifference> difference = sim::ColorDifference::create();
-    if (!difference) {
-        return "out of memory";
-    }
-    Timings timings;
-    ScoreInput input;
-    // A thread reads the rows ahead while the colours are counted.
-    std::string error = read_image_colors(path, standard_input, options, false, Reading::ahead, *difference, timings,
-                                          input, [](const std::string &) {});
-    if (!error.empty()) {
-        return error;
-    }
-    adaptation = sim::adapt(palette_colors(input.palette), options.viewers, adapt_settings(options));
-    return "";
+// The adaptation for the significant colours of input.
+sim::Adaptation adapt_palette(const Options &options, const ScoreInput &input) {
+    return sim::adapt(palette_colors(input.palette), options.viewers, adapt_settings(options));
 }
 
 // Maps pixels of one layout and mixes them with the original at a
-// strength below 1.
+// strength below 1; on any number of threads at once.
 class MixedMap {
 public:
     MixedMap(const sim::ColorMap &map, sim::PixelLayout layout, double strength)
         : map_(map), layout_(layout), strength_(strength) {}
 
-    void apply(uint8_t *pixels, size_t width) {
-        const size_t bytes = width * sim::pixel_bytes(layout_);
-        const bool mixing = strength_ < 1.0;
-        if (mixing) {
-            original_.assign(pixels, pixels + bytes);
+    void apply(uint8_t *pixels, size_t width) const {
+        if (strength_ >= 1.0) {
+            map_.apply_row(pixels, width, layout_);
+            return;
         }
+        const std::vector<uint8_t> original(pixels, pixels + width * sim::pixel_bytes(layout_));
         map_.apply_row(pixels, width, layout_);
-        if (mixing) {
-            mix_with_original(pixels, original_.data(), bytes, sim::is_16_bit(layout_), strength_);
-        }
+        mix_with_original(pixels, original.data(), original.size(), sim::is_16_bit(layout_), strength_);
     }
 
 private:
     const sim::ColorMap &map_;
     sim::PixelLayout layout_;
     double strength_;
-    std::vector<uint8_t> original_;
 };
 
 class AdaptTransform final : public PixelTransform {
 public:
-    // standard_input: a second reading of standard input for the first
-    // pass; kept, when asked, is given the map.
-    AdaptTransform(const Options &options, std::string path, FILE *standard_input,
-                   std::optional<sim::ColorMap> *kept)
-        : options_(options), path_(std::move(path)), standard_input_(standard_input), kept_(kept) {}
+    // kept, when asked, is given the map.
+    AdaptTransform(const Options &options, std::optional<sim::ColorMap> *kept) : options_(options), kept_(kept) {}
 
-    bool begin(PngImage &image) override {
-        const bool palette = image.color_type == PngColorType::palette;
-        const std::optional<sim::PixelLayout> layout = palette ? sim::PixelLayout::rgb8 : delivered_rgb_layout(image);
-        if (!layout && kept_ == nullptr) {
+    bool look(const PngImage &image, FirstLook &rows) override {
+        if (image.color_type != PngColorType::palette && !delivered_rgb_layout(image) && kept_ == nullptr) {
             // Grey: the map keeps greys, so the image and its chunks stay
             // as they are.
             return true;
         }
-        if (const std::string error = adapt_image(path_, standard_input_, options_, adaptation_); !error.empty()) {
-            return fail(error);
+        const std::optional<sim::ColorDifference> difference = sim::ColorDifference::create();
+        if (!difference) {
+            return fail("out of memory");
         }
+        Timings timings;
+        // Its warnings are left to begin.
+        ImageColors colors(image, options_, false, timings, [](const std::string &) {});
+        if (!colors.error().empty()) {
+            return fail(colors.error());
+        }
+        if (rows.read([&colors](uint8_t *row) {
+                (void)colors.add_row(row);
+                return true;
+            }) != RowsRead::done) {
+            return fail(rows.error());
+        }
+        ScoreInput input;
+        colors.finish(*difference, input);
+        adaptation_ = adapt_palette(options_, input);
         if (kept_ != nullptr) {
             kept_->emplace(adaptation_->map);
         }
+        return true;
+    }
+
+    bool begin(PngImage &image) override {
+        const bool palette = image.color_type == PngColorType::palette;
+        const std::optional<sim::PixelLayout> layout = palette ? sim::PixelLayout::rgb8 : delivered_rgb_layout(image);
         if (!layout) {
             return true;
         }
@@ -117,16 +115,16 @@ public:
         if (input.converter) {
             convert_to_srgb(image, *input.converter);
         }
-        MixedMap &map = map_.emplace(adaptation_->map, *layout, options_.strength);
+        const MixedMap map(adaptation_->map, *layout, options_.strength);
         if (palette) {
             map.apply(image.palette.data(), image.palette.size() / 3);
-            map_.reset();
             return true;
         }
         change_background(image, [&map](uint8_t *pixel) {
             map.apply(pixel, 1);
             return true;
         });
+        map_.emplace(map);
         width_ = image.width;
         converter_ = std::move(input.converter);
         return true;
@@ -144,8 +142,6 @@ public:
 
 private:
     const Options &options_;
-    std::string path_;
-    FILE *standard_input_;
     std::optional<sim::ColorMap> *kept_;
     std::optional<sim::Adaptation> adaptation_;
     // For RGB and RGBA rows only.
@@ -154,17 +150,15 @@ private:
     std::optional<sim::SrgbConverter> converter_;
 };
 
-// Standard input copied to a file without a name, open twice so that each
-// reading has a position of its own; memory stays bounded however large
-// the image.
+// Standard input copied to a file without a name, so that an image too
+// large to hold can be read again; memory stays bounded however large the
+// image.
 class BufferedInput {
 public:
     BufferedInput() = default;
     ~BufferedInput() {
-        for (FILE *file : {first_, second_}) {
-            if (file != nullptr) {
-                (void)fclose(file);
-            }
+        if (file_ != nullptr) {
+            (void)fclose(file_);
         }
     }
     BufferedInput(const BufferedInput &) = delete;
@@ -179,41 +173,32 @@ public:
         if (descriptor < 0) {
             return std::string("cannot buffer standard input: ") + strerror(errno);
         }
-        const int again = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         (void)unlink(path.c_str());
-        first_ = fdopen(descriptor, "w+b");
-        second_ = again >= 0 ? fdopen(again, "rb") : nullptr;
-        if (first_ == nullptr || second_ == nullptr) {
-            if (first_ == nullptr) {
-                (void)close(descriptor);
-            }
-            if (second_ == nullptr && again >= 0) {
-                (void)close(again);
-            }
+        file_ = fdopen(descriptor, "w+b");
+        if (file_ == nullptr) {
+            (void)close(descriptor);
             return std::string("cannot buffer standard input: ") + strerror(errno);
         }
         std::vector<char> block(size_t{1} << 16);
         size_t got = 0;
         while ((got = fread(block.data(), 1, block.size(), input)) > 0) {
-            if (fwrite(block.data(), 1, got, first_) != got) {
+            if (fwrite(block.data(), 1, got, file_) != got) {
                 return std::string("cannot buffer standard input: ") + strerror(errno);
             }
         }
         if (ferror(input) != 0) {
             return strerror(errno);
         }
-        if (fflush(first_) != 0 || fseek(first_, 0, SEEK_SET) != 0) {
+        if (fflush(file_) != 0 || fseek(file_, 0, SEEK_SET) != 0) {
             return std::string("cannot buffer standard input: ") + strerror(errno);
         }
         return "";
     }
 
-    FILE *first() const { return first_; }
-    FILE *second() const { return second_; }
+    FILE *file() const { return file_; }
 
 private:
-    FILE *first_ = nullptr;
-    FILE *second_ = nullptr;
+    FILE *file_ = nullptr;
 };
 
 // The .cube output, opened before any input is read so that a place it
@@ -311,36 +296,41 @@ ExitStatus run_adapt(const Options &options, const Console &console) {
     if (!options.color_lists.empty() || !options.colors_file.empty()) {
         return adapt_colors(options, console);
     }
+    CubeFile cube(options, console);
+    if (!cube.open()) {
+        return ExitStatus::failure;
+    }
+    if (options.output.empty() && options.output_dir.empty()) {
+        // --cube with a lone input: only the map.
+        const std::optional<sim::ColorDifference> difference = sim::ColorDifference::create();
+        if (!difference) {
+            (void)fprintf(console.err, "tintwarden: out of memory\n");
+            return ExitStatus::failure;
+        }
+        Timings timings;
+        ScoreInput input;
+        if (const std::string error = read_image_colors(options.operands[0], console.in, options, false, Reading::ahead,
+                                                        *difference, timings, input, [](const std::string &) {});
+            !error.empty()) {
+            print_failure(console.err, input_name(options.operands[0]), error);
+            return ExitStatus::failure;
+        }
+        return cube.write(adapt_palette(options, input).map) ? ExitStatus::success : ExitStatus::failure;
+    }
     BufferedInput buffered;
     Console reading = console;
-    FILE *first_pass_input = console.in;
     if (options.operands.size() == 1 && is_standard_stream(options.operands[0])) {
         if (const std::string error = buffered.copy(console.in); !error.empty()) {
             print_failure(console.err, input_name("-"), error);
             return ExitStatus::failure;
         }
-        reading.in = buffered.first();
-        first_pass_input = buffered.second();
-    }
-    CubeFile cube(options, console);
-    if (!cube.open()) {
-        return ExitStatus::failure;
+        reading.in = buffered.file();
     }
     std::optional<sim::ColorMap> map;
-    if (options.output.empty() && options.output_dir.empty()) {
-        // --cube with a lone input: only the map.
-        std::optional<sim::Adaptation> adaptation;
-        if (const std::string error = adapt_image(options.operands[0], first_pass_input, options, adaptation);
-            !error.empty()) {
-            print_failure(console.err, input_name(options.operands[0]), error);
-            return ExitStatus::failure;
-        }
-        return cube.write(adaptation->map) ? ExitStatus::success : ExitStatus::failure;
-    }
     std::optional<sim::ColorMap> *kept = options.cube.empty() ? nullptr : &map;
-    const ExitStatus status = run_image_pipeline(
-        options, reading, [&options, first_pass_input, kept](const std::string &path) -> std::unique_ptr<PixelTransform> {
-            return std::make_unique<AdaptTransform>(options, path, first_pass_input, kept);
+    const ExitStatus status =
+        run_image_pipeline(options, reading, [&options, kept](const std::string &) -> std::unique_ptr<PixelTransform> {
+            return std::make_unique<AdaptTransform>(options, kept);
         });
     if (status != ExitStatus::success || !map) {
         return status;

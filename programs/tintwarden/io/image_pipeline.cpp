@@ -1,6 +1,7 @@
 #include "io/image_pipeline.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "cli/workers.h"
@@ -36,7 +38,29 @@ struct PipelineSettings {
     int quality;
     // Each file's share of the threads.
     size_t threads;
+    size_t held_row_bytes;
 };
+
+// Rows of this many bytes or more are shared out to threads singly, fewer
+// in bands of about this size.
+constexpr size_t kBandBytes = size_t{1} << 18;
+
+// Transforms the rows held by look on up to threads threads; false when a
+// row could not be done.
+bool transform_held_rows(FirstLook &look, uint32_t height, size_t threads, PixelTransform &transform) {
+    const size_t band_rows = std::max<size_t>(kBandBytes / std::max<size_t>(look.row_bytes(), 1), 1);
+    const size_t bands = (height + band_rows - 1) / band_rows;
+    std::atomic<bool> done{true};
+    run_on_workers(bands, threads, [&](size_t band) {
+        const size_t end = std::min<size_t>((band + 1) * band_rows, height);
+        for (size_t y = band * band_rows; y < end && done; ++y) {
+            if (!transform.transform_row(look.row(static_cast<uint32_t>(y)))) {
+                done = false;
+            }
+        }
+    });
+    return done;
+}
 
 // Reads, transforms and writes one file; reports its failure and returns
 // false.
@@ -59,6 +83,12 @@ bool transform_file(const ImageJob &job, const PipelineSettings &settings, const
 
     PngImage image = reader.image();
     const std::unique_ptr<PixelTransform> transform = make_transform(job.input);
+    // With a thread to spare, one reads ahead and the rest deflate.
+    const Reading reading = settings.threads > 1 ? Reading::ahead : Reading::in_turn;
+    FirstLook look(reader, reading, settings.held_row_bytes);
+    if (!transform->look(image, look)) {
+        return failed(input.name(), transform->error());
+    }
     if (!transform->begin(image)) {
         return failed(input.name(), transform->error());
     }
@@ -70,8 +100,6 @@ bool transform_file(const ImageJob &job, const PipelineSettings &settings, const
     if (!output.open()) {
         return failed(output.name(), output.error());
     }
-    // With a thread to spare, one reads ahead and the rest deflate.
-    const Reading reading = settings.threads > 1 ? Reading::ahead : Reading::in_turn;
     // --format, else the output's extension, else the input's format.
     const ImageFormat format = settings.format.value_or(format_for_name(job.output).value_or(opened.format));
     const std::unique_ptr<ImageWriter> made_writer = make_image_writer(
@@ -81,20 +109,44 @@ bool transform_file(const ImageJob &job, const PipelineSettings &settings, const
         return failed(output.name(), writer.error());
     }
 
-    bool written = true;
-    const RowsRead read = read_png_rows(reader, reading, [&](uint8_t *row) {
-        if (!transform->transform_row(row)) {
-            return false;
+    if (look.held()) {
+        if (!transform_held_rows(look, image.height, settings.threads, *transform)) {
+            return failed(input.name(), transform->error());
         }
-        written = writer.write_row(row);
-        progress.add_pixels(image.width);
-        return written;
-    });
-    if (read == RowsRead::unreadable) {
-        return failed(input.name(), reader.error());
-    }
-    if (read == RowsRead::stopped) {
-        return written ? failed(input.name(), transform->error()) : failed(output.name(), writer.error());
+        for (uint32_t y = 0; y < image.height; ++y) {
+            if (!writer.write_row(look.row(y))) {
+                return failed(output.name(), writer.error());
+            }
+            progress.add_pixels(image.width);
+        }
+    } else {
+        // The rows looked at and not held are read again.
+        std::optional<OpenedReader> again;
+        if (look.was_read()) {
+            if (fseek(input.file(), 0, SEEK_SET) != 0) {
+                return failed(input.name(), std::string("cannot read it again: ") + strerror(errno));
+            }
+            again.emplace(open_image_reader(input.file(), settings.read));
+            if (!again->reader->read_header()) {
+                return failed(input.name(), again->reader->error());
+            }
+        }
+        ImageReader &rows_from = again ? *again->reader : reader;
+        bool written = true;
+        const RowsRead read = read_png_rows(rows_from, reading, [&](uint8_t *row) {
+            if (!transform->transform_row(row)) {
+                return false;
+            }
+            written = writer.write_row(row);
+            progress.add_pixels(image.width);
+            return written;
+        });
+        if (read == RowsRead::unreadable) {
+            return failed(input.name(), rows_from.error());
+        }
+        if (read == RowsRead::stopped) {
+            return written ? failed(input.name(), transform->error()) : failed(output.name(), writer.error());
+        }
     }
     if (!reader.dropped_chunks().empty()) {
         progress.report(input.name(), "warning: chunks left out: " + reader.dropped_chunks());
@@ -154,7 +206,7 @@ bool check_outputs(const Options &options, FILE *err) {
 }  // namespace
 
 ExitStatus run_image_pipeline(const Options &options, const Console &console,
-                              const PixelTransformMaker &make_transform) {
+                              const PixelTransformMaker &make_transform, size_t held_row_bytes) {
     const std::vector<ImageJob> jobs = image_jobs(options);
     const ThreadShare share = share_threads(options.threads != 0 ? options.threads : core_count(), options.jobs,
                                             jobs.size());
@@ -164,6 +216,7 @@ ExitStatus run_image_pipeline(const Options &options, const Console &console,
         options.level,
         options.quality,
         share.threads_each,
+        held_row_bytes,
     };
     if (!check_outputs(options, console.err)) {
         return ExitStatus::failure;

@@ -18,12 +18,6 @@
 
 namespace tintwarden::cli {
 
-namespace {
-
-void tell(const Console &console, const std::string &name, const std::string &reason) {
-    print_failure(console.err, name, reason);
-}
-
 // Feeds rows to the palette and, when asked, to the picture.
 class RowSink {
 public:
@@ -57,6 +51,12 @@ private:
     std::optional<Downscaler> downscaler_;
 };
 
+namespace {
+
+void tell(const Console &console, const std::string &name, const std::string &reason) {
+    print_failure(console.err, name, reason);
+}
+
 sim::PaletteSettings palette_settings(const Options &options) {
     sim::PaletteSettings settings;
     settings.min_share = options.min_share;
@@ -65,9 +65,52 @@ sim::PaletteSettings palette_settings(const Options &options) {
 
 }  // namespace
 
+ImageColors::ImageColors(PngImage image, const Options &options, bool pictures, Timings &timings,
+                         const std::function<void(const std::string &)> &warn)
+    : width_(image.width), settings_(palette_settings(options)), timings_(timings) {
+    // Colours the chunks say are not sRGB are made sRGB before anything
+    // else sees them: a palette's entries at once, other rows one by one.
+    // Grey images are never converted.
+    const bool palette = image.color_type == PngColorType::palette;
+    if (image.color_type == PngColorType::rgb || image.color_type == PngColorType::rgb_alpha || palette) {
+        SrgbInput srgb = timings.time(
+            Phase::convert, [&] { return srgb_input(image, palette ? sim::PixelLayout::rgb8 : expanded_layout(image)); });
+        if (!srgb.error.empty()) {
+            error_ = std::move(srgb.error);
+            return;
+        }
+        if (!srgb.warning.empty()) {
+            warn(srgb.warning);
+        }
+        converter_ = std::move(srgb.converter);
+        if (converter_ && palette) {
+            converter_->convert_row(image.palette.data(), image.palette.size() / 3);
+            converter_.reset();
+        }
+    }
+    expander_.emplace(image);
+    sink_ = std::make_unique<RowSink>(image.width, image.height, expander_->layout(), pictures, timings);
+}
+
+ImageColors::~ImageColors() = default;
+
+std::chrono::steady_clock::duration ImageColors::add_row(uint8_t *row) {
+    uint8_t *expanded = expander_->expand(row);
+    const auto expanded_at = std::chrono::steady_clock::now();
+    if (converter_) {
+        timings_.time(Phase::convert, [&] { converter_->convert_row(expanded, width_); });
+    }
+    sink_->add_row(expanded);
+    return std::chrono::steady_clock::now() - expanded_at;
+}
+
+void ImageColors::finish(const sim::ColorDifference &difference, ScoreInput &input) {
+    timings_.time(Phase::palette, [&] { sink_->finish(difference, settings_, input); });
+}
+
 std::string read_image_colors(const std::string &path, FILE *standard_input, const Options &options, bool pictures,
-                              Reading reading, const sim::ColorDifference &difference, Timings &timings,
-                              ScoreInput &input, const std::function<void(const std::string &)> &warn) {
+                              Reading reading, const sim::ColorDifference &difference, Timings &timings, ScoreInput &input,
+                              const std::function<void(const std::string &)> &warn) {
     InputFile file(path, standard_input);
     if (!file.open("rb")) {
         return file.error();
@@ -80,53 +123,26 @@ std::string read_image_colors(const std::string &path, FILE *standard_input, con
     if (!reader.dropped_chunks().empty()) {
         warn("chunks left out: " + reader.dropped_chunks());
     }
-    PngImage image = reader.image();
     input.is_image = true;
-    input.width = image.width;
-    input.height = image.height;
-
-    // Colours the chunks say are not sRGB are made sRGB before anything
-    // else sees them: a palette's entries at once, other rows one by one.
-    // Grey images are never converted.
-    const bool palette = image.color_type == PngColorType::palette;
-    std::optional<sim::SrgbConverter> converter;
-    if (image.color_type == PngColorType::rgb || image.color_type == PngColorType::rgb_alpha || palette) {
-        SrgbInput srgb = timings.time(
-            Phase::convert, [&] { return srgb_input(image, palette ? sim::PixelLayout::rgb8 : expanded_layout(image)); });
-        if (!srgb.error.empty()) {
-            return srgb.error;
-        }
-        if (!srgb.warning.empty()) {
-            warn(srgb.warning);
-        }
-        converter = std::move(srgb.converter);
-        if (converter && palette) {
-            converter->convert_row(image.palette.data(), image.palette.size() / 3);
-            converter.reset();
-        }
+    input.width = reader.image().width;
+    input.height = reader.image().height;
+    ImageColors colors(reader.image(), options, pictures, timings, warn);
+    if (!colors.error().empty()) {
+        return colors.error();
     }
-
-    RowExpander expander(image);
-    RowSink sink(image.width, image.height, expander.layout(), pictures, timings);
     // Decoding is the time the rows take to read, less what is done with
     // them once read; expanding them counts as decoding too.
     std::chrono::steady_clock::duration taking{};
     const auto started = std::chrono::steady_clock::now();
     const RowsRead read = read_png_rows(reader, reading, [&](uint8_t *row) {
-        uint8_t *expanded = expander.expand(row);
-        const auto expanded_at = std::chrono::steady_clock::now();
-        if (converter) {
-            timings.time(Phase::convert, [&] { converter->convert_row(expanded, image.width); });
-        }
-        sink.add_row(expanded);
-        taking += std::chrono::steady_clock::now() - expanded_at;
+        taking += colors.add_row(row);
         return true;
     });
     timings.add(Phase::decode, std::chrono::steady_clock::now() - started - taking);
     if (read != RowsRead::done) {
         return reader.error();
     }
-    timings.time(Phase::palette, [&] { sink.finish(difference, palette_settings(options), input); });
+    colors.finish(difference, input);
     return "";
 }
 

@@ -7,12 +7,15 @@
 
 #include <stdio.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <tintwarden/sim/conversion.h>
 #include <tintwarden/sim/difference.h>
 #include <tintwarden/sim/palette.h>
 
@@ -20,7 +23,9 @@
 #include "cli/options.h"
 #include "cli/timings.h"
 #include "io/downscaler.h"
+#include "io/png_file.h"
 #include "io/png_rows.h"
+#include "io/row_expander.h"
 
 namespace tintwarden::cli {
 
@@ -50,14 +55,43 @@ struct ScoreInput {
 std::optional<ScoreInput> read_score_input(const Options &options, const Console &console, bool pictures,
                                            Timings &timings);
 
-// Reads the PNG image at path (standard_input for "-") into input: its
-// size, its significant colours by options' max_pixels and min_share and,
-// with pictures, its picture.  Warnings go to warn; returns why the image
-// could not be read, or "".  Rows read ahead leave the decoding time
-// untold.
+class RowSink;
+
+// The significant colours of an image, by options' min_share, and with
+// pictures its picture, from its rows as the reader delivers them.
+class ImageColors {
+public:
+    // Check error() before adding rows.  Warnings go to warn.
+    ImageColors(PngImage image, const Options &options, bool pictures, Timings &timings,
+                const std::function<void(const std::string &)> &warn);
+    ~ImageColors();
+    ImageColors(const ImageColors &) = delete;
+    ImageColors &operator=(const ImageColors &) = delete;
+
+    // Why the image's colours cannot be read, "" when they can.
+    const std::string &error() const { return error_; }
+    // Takes the next row, which it may change; returns the time it took.
+    std::chrono::steady_clock::duration add_row(uint8_t *row);
+    // Puts the palette (and the picture) into input.
+    void finish(const sim::ColorDifference &difference, ScoreInput &input);
+
+private:
+    uint32_t width_;
+    sim::PaletteSettings settings_;
+    Timings &timings_;
+    std::string error_;
+    std::optional<sim::SrgbConverter> converter_;
+    std::optional<RowExpander> expander_;
+    std::unique_ptr<RowSink> sink_;
+};
+
+// Reads the image at path (standard_input for "-") into input: its size,
+// its significant colours and, with pictures, its picture.  Warnings go to
+// warn; returns why the image could not be read, or "".  Rows read ahead
+// leave the decoding time untold.
 std::string read_image_colors(const std::string &path, FILE *standard_input, const Options &options, bool pictures,
-                              Reading reading, const sim::ColorDifference &difference, Timings &timings,
-                              ScoreInput &input, const std::function<void(const std::string &)> &warn);
+                              Reading reading, const sim::ColorDifference &difference, Timings &timings, ScoreInput &input,
+                              const std::function<void(const std::string &)> &warn);
 
 }  // namespace tintwarden::cli
 
