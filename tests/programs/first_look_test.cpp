@@ -1,6 +1,7 @@
 // The image pipeline's first look: a transform that reads every row before
 // it changes one gets the same rows again, whether they were held in memory
-// or read from the file a second time.
+// or read from the file a second time; rows enough for several bands held
+// are changed on several threads.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -84,7 +85,7 @@ class FirstLookRows : public ::testing::TestWithParam<Format> {};
 
 TEST_P(FirstLookRows, ComeAgainHeldOrReadTwice) {
     const TempDir dir;
-    fixture::Image image = make_input(GetParam(), 37, 300);
+    fixture::Image image = make_input(GetParam(), 301, 300);
     ASSERT_TRUE(fixture::write_png(dir.path("in.png"), image));
     const bool inverted = image.bit_depth >= 8 && image.color_type != fixture::kPalette;
     if (inverted) {
