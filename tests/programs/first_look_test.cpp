@@ -31,7 +31,7 @@ public:
     bool look(const PngImage &image, FirstLook &rows) override {
         inverts_ = image.bit_depth >= 8 && image.color_type != tintwarden::cli::PngColorType::palette;
         row_bytes_ = rows.row_bytes();
-        if (rows.read([this](uint8_t *) {
+        if (rows.read([this](uint8_t * /*row*/) {
                 ++looked_;
                 return true;
             }) != RowsRead::done) {
@@ -39,7 +39,7 @@ public:
         }
         return true;
     }
-    bool begin(PngImage &) override { return true; }
+    bool begin(PngImage & /*image*/) override { return true; }
     bool transform_row(uint8_t *row) override {
         if (inverts_) {
             for (size_t i = 0; i < row_bytes_; ++i) {
