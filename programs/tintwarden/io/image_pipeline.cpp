@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/workers.h"
+#include "io/band_deflater.h"
 #include "io/image_file.h"
 #include "io/input_file.h"
 #include "io/output_file.h"
@@ -41,19 +42,15 @@ struct PipelineSettings {
     size_t held_row_bytes;
 };
 
-// Rows of this many bytes or more are shared out to threads singly, fewer
-// in bands of about this size.
-constexpr size_t kBandBytes = size_t{1} << 18;
-
 // Transforms the rows held by look on up to threads threads; false when a
 // row could not be done.
 bool transform_held_rows(FirstLook &look, uint32_t height, size_t threads, PixelTransform &transform) {
-    const size_t band_rows = std::max<size_t>(kBandBytes / std::max<size_t>(look.row_bytes(), 1), 1);
-    const size_t bands = (height + band_rows - 1) / band_rows;
+    const size_t rows_each = band_rows(look.row_bytes());
+    const size_t bands = (height + rows_each - 1) / rows_each;
     std::atomic<bool> done{true};
     run_on_workers(bands, threads, [&](size_t band) {
-        const size_t end = std::min<size_t>((band + 1) * band_rows, height);
-        for (size_t y = band * band_rows; y < end && done; ++y) {
+        const size_t end = std::min<size_t>((band + 1) * rows_each, height);
+        for (size_t y = band * rows_each; y < end && done; ++y) {
             if (!transform.transform_row(look.row(static_cast<uint32_t>(y)))) {
                 done = false;
             }
