@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -89,9 +90,9 @@ TEST_P(FirstLookRows, ComeAgainHeldOrReadTwice) {
     ASSERT_TRUE(fixture::write_png(dir.path("in.png"), image));
     const bool inverted = image.bit_depth >= 8 && image.color_type != fixture::kPalette;
     if (inverted) {
-        for (uint16_t &sample : image.samples) {
-            sample = static_cast<uint16_t>((image.bit_depth == 16 ? 65535 : 255) - sample);
-        }
+        const int most = image.bit_depth == 16 ? 65535 : 255;
+        std::ranges::transform(image.samples, image.samples.begin(),
+                               [most](uint16_t sample) { return static_cast<uint16_t>(most - sample); });
     }
     const std::unique_ptr<FILE, int (*)(FILE *)> input(fopen(dir.path("in.png").c_str(), "rb"), fclose);
     struct Case {
