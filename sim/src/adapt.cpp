@@ -1411,10 +1411,22 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             if (!shrunk) {
                 break;
             }
+            // Each key then aims at its own bump's share of its move, and
+            // the bumps are refined to it, so that a key whose bump does
+            // not stretch keeps its move though a neighbour's shrank.
             for (size_t b = 0; b < field.bumps.size(); ++b) {
                 field.bumps[b].move = factor[b] * field.bumps[b].move;
             }
-            hold_anchors();
+            for (size_t k = 0; k < keys.size(); ++k) {
+                wanted[k] = factor[bump_of[k]] * wanted[k];
+            }
+            for (int refinement = 0; refinement < kRefinements; ++refinement) {
+                std::vector<Vec> reached(keys.size());
+                for (size_t k = 0; k < keys.size(); ++k) {
+                    reached[k] = field.at(optimiser.origin(k));
+                }
+                refine([&](size_t k) { return reached[k]; });
+            }
         }
         for (size_t k = 0; k < keys.size(); ++k) {
             carried[k] = key_reached(k);
