@@ -1336,20 +1336,22 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             }
             refine([&](size_t k) { return reached[k]; });
         }
-        // Once moving bumps are shrunk, the anchors' moves, set against
-        // them, are refined again so that the anchored keys stay.
-        const auto hold_anchors = [&] {
+        // Shrinks bump b's move by factor[b]: each key then aims at its own
+        // bump's share of its move and the bumps are refined to it, so that
+        // a key whose bump was not shrunk keeps its move though a
+        // neighbour's shrank, and the anchored keys stay.
+        const auto shrink = [&](const std::vector<double> &factor) {
+            for (size_t k = 0; k < keys.size(); ++k) {
+                Bump &bump = field.bumps[bump_of[k]];
+                bump.move = factor[bump_of[k]] * bump.move;
+                wanted[k] = factor[bump_of[k]] * wanted[k];
+            }
             for (int round = 0; round < kRefinements; ++round) {
                 std::vector<Vec> reached(keys.size());
                 for (size_t k = 0; k < keys.size(); ++k) {
                     reached[k] = field.at(optimiser.origin(k));
                 }
-                for (size_t k = 0; k < keys.size(); ++k) {
-                    Bump &bump = field.bumps[bump_of[k]];
-                    if (cone[k] > 0.0 && !bump.moving) {
-                        bump.move = bump.move - reached[k];
-                    }
-                }
+                refine([&](size_t k) { return reached[k]; });
             }
         };
 
@@ -1411,22 +1413,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             if (!shrunk) {
                 break;
             }
-            // Each key then aims at its own bump's share of its move, and
-            // the bumps are refined to it, so that a key whose bump does
-            // not stretch keeps its move though a neighbour's shrank.
-            for (size_t b = 0; b < field.bumps.size(); ++b) {
-                field.bumps[b].move = factor[b] * field.bumps[b].move;
-            }
-            for (size_t k = 0; k < keys.size(); ++k) {
-                wanted[k] = factor[bump_of[k]] * wanted[k];
-            }
-            for (int refinement = 0; refinement < kRefinements; ++refinement) {
-                std::vector<Vec> reached(keys.size());
-                for (size_t k = 0; k < keys.size(); ++k) {
-                    reached[k] = field.at(optimiser.origin(k));
-                }
-                refine([&](size_t k) { return reached[k]; });
-            }
+            shrink(factor);
         }
         for (size_t k = 0; k < keys.size(); ++k) {
             carried[k] = key_reached(k);
@@ -1539,10 +1526,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             if (!shrunk) {
                 break;
             }
-            for (size_t b = 0; b < field.bumps.size(); ++b) {
-                field.bumps[b].move = factor[b] * field.bumps[b].move;
-            }
-            hold_anchors();
+            shrink(factor);
             bake_around_keys();
         }
         bake(field, grid, reach, map, baked);
