@@ -80,18 +80,19 @@ constexpr int kShrinks = 6;
 // A grid edge whose compressed length grows by no more than this factor is
 // taken as stretched too little to measure in CIEDE2000.
 constexpr double kUnmeasuredStretch = 1.25;
-// A pair clear at first that the table leaves below weak + kRepairMargin,
-// and below what it was,
-// has a bump reaching it shrunk by kRepairShrink, up to kRepairs times.
+// A pair clear at first that the table leaves below weak + kRepairMargin
+// and below what it was (or a pair whose lightness order it swaps) has a
+// bump reaching it shrunk, up to kRepairs times: by the share of
+// kRepairShrink that, judged from a trial shrink by kRepairShrink, mends
+// the pair by kRepairSpare times its shortfall, but no less than
+// kLeastRepair of it.
 constexpr int kRepairs = 16;
 constexpr double kRepairMargin = 0.05;
 constexpr double kRepairShrink = 0.8;
-// A repair shrinks a bump by the share of kRepairShrink that mends the pair
-// by kRepairSpare times its shortfall, but no less than kLeastRepair of it.
 constexpr double kRepairSpare = 1.5;
 constexpr double kLeastRepair = 0.1;
-// A key the table takes further than kCutShort from where the optimiser
-// put it is cut short; the keys are optimised again up to kAttempts times.
+// A key the table carries further than kCutShort from where the optimiser
+// put it is cut short; the keys are optimised up to kAttempts times.
 constexpr double kCutShort = 0.5;
 constexpr int kAttempts = 2;
 
@@ -404,7 +405,7 @@ public:
         return pair(distinct_, i, j) && clear_[(i * n_ + j) * sims_.size() + s] != 0;
     }
     // For such a pair, the least simulated difference the moves may leave.
-    double kept(size_t i, size_t j, size_t s) const { return kept_[(i * n_ + j) * sims_.size() + s]; }
+    double least_kept(size_t i, size_t j, size_t s) const { return kept_[(i * n_ + j) * sims_.size() + s]; }
     Vec position(size_t i) const { return current_[i].at; }
 
 private:
@@ -1450,7 +1451,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                             const double kept = std::min(std::abs(was_lighter), kLightnessMargin) / 4.0;
                             return (was_lighter > 0.0 ? 1.0 : -1.0) * (normal_i.L - normal_j.L) - kept;
                         }
-                        return ciede2000(seen_i, seen_j) - std::min(optimiser.kept(i, j, c), settings.weak + kRepairMargin);
+                        return ciede2000(seen_i, seen_j) - std::min(optimiser.least_kept(i, j, c), settings.weak + kRepairMargin);
                     };
                     for (size_t c = 0; c <= simulations.size(); ++c) {
                         if (c == lightness_check ? std::abs(was_lighter) < kLightnessStep : !optimiser.clear(i, j, c)) {
