@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace tintwarden::sim {
 
@@ -80,10 +81,20 @@ constexpr int kShrinks = 6;
 // taken as stretched too little to measure in CIEDE2000.
 constexpr double kUnmeasuredStretch = 1.25;
 // A pair clear at first that the table leaves below weak + kRepairMargin
-// has a bump reaching it shrunk by kRepairShrink, up to kRepairs times.
+// and below what it was (or a pair whose lightness order it swaps) has a
+// bump reaching it shrunk, up to kRepairs times: by the share of
+// kRepairShrink that, judged from a trial shrink by kRepairShrink, mends
+// the pair by kRepairSpare times its shortfall, but no less than
+// kLeastRepair of it.
 constexpr int kRepairs = 16;
 constexpr double kRepairMargin = 0.05;
 constexpr double kRepairShrink = 0.8;
+constexpr double kRepairSpare = 1.5;
+constexpr double kLeastRepair = 0.1;
+// A key the table carries further than kCutShort from where the optimiser
+// put it is cut short; the keys are optimised up to kAttempts times.
+constexpr double kCutShort = 0.5;
+constexpr int kAttempts = 2;
 
 // The log compression of CIELAB chroma.
 constexpr double kCompression = 0.045;
@@ -287,15 +298,17 @@ std::vector<Vec> pair_directions(std::span<const Simulator> simulations) {
 
 class KeyOptimiser {
 public:
-    KeyOptimiser(std::span<const Rgb8> keys, std::span<const Simulator> simulations, const AdaptSettings &settings)
-        : n_(keys.size()), sims_(simulations), settings_(settings), target_(settings.weak + kTargetMargin) {
+    // Key k moves at most limits[k].
+    KeyOptimiser(std::span<const Rgb8> keys, std::span<const double> limits, std::span<const Simulator> simulations,
+                 const AdaptSettings &settings)
+        : n_(keys.size()), sims_(simulations), settings_(settings), target_(settings.weak + kTargetMargin),
+          limit_(limits.begin(), limits.end()) {
         // Which pairs are clear is judged as the palette is seen: each
         // simulated colour rounded to bytes.
         std::vector<std::array<Lab, kMaxSimulations>> seen_as_bytes(n_);
         for (size_t k = 0; k < n_; ++k) {
             const Lab lab = lab_of(decode(keys[k]));
             origin_.push_back(place(compressed(lab)));
-            limit_.push_back(move_limit(lab));
             for (size_t s = 0; s < sims_.size(); ++s) {
                 seen_as_bytes[k][s] = lab_of(decode(sims_[s].simulate(keys[k])));
             }
@@ -391,6 +404,8 @@ public:
     bool clear(size_t i, size_t j, size_t s) const {
         return pair(distinct_, i, j) && clear_[(i * n_ + j) * sims_.size() + s] != 0;
     }
+    // For such a pair, the least simulated difference the moves may leave.
+    double least_kept(size_t i, size_t j, size_t s) const { return kept_[(i * n_ + j) * sims_.size() + s]; }
     Vec position(size_t i) const { return current_[i].at; }
 
 private:
@@ -495,14 +510,32 @@ private:
                 return false;
             }
             for (size_t s = 0; s < sims_.size(); ++s) {
-                const double kept = kept_[(i * n_ + j) * sims_.size() + s];
-                if (clear_[(i * n_ + j) * sims_.size() + s] != 0 && !surely_apart(p.seen_at[s], current_[j].seen_at[s], kept) &&
-                    ciede2000(p.seen[s], current_[j].seen[s]) < kept) {
+                if (clear_[(i * n_ + j) * sims_.size() + s] != 0 && !stays_clear(i, p, j, s)) {
                     return false;
                 }
             }
         }
         return true;
+    }
+
+    // Whether clear pair i, j, with colour i at p, keeps the difference it
+    // may come to for simulation s.  A pair that was clear by less than
+    // kKeptMargin is judged as the palette is seen, on bytes, once it comes
+    // close: rounding alone could make it weak.
+    bool stays_clear(size_t i, const Placed &p, size_t j, size_t s) const {
+        const double roomy = settings_.weak + kKeptMargin;
+        if (surely_apart(p.seen_at[s], current_[j].seen_at[s], roomy) ||
+            ciede2000(p.seen[s], current_[j].seen[s]) >= roomy) {
+            return true;
+        }
+        const double kept = kept_[(i * n_ + j) * sims_.size() + s];
+        if (kept >= roomy) {
+            return false;
+        }
+        const auto seen_as_bytes = [&](const Placed &q) {
+            return lab_of(decode(sims_[s].simulate(encode(clipped(linear_of(q.normal))))));
+        };
+        return ciede2000(seen_as_bytes(p), seen_as_bytes(current_[j])) >= kept;
     }
 
     // The least simulated difference of pair i, j, over the simulations that
@@ -709,10 +742,10 @@ private:
     std::vector<uint8_t> tried_known_;
     const AdaptSettings &settings_;
     double target_;
-    std::vector<Placed> origin_;
-    std::vector<Placed> current_;
     // How far each key may move.
     std::vector<double> limit_;
+    std::vector<Placed> origin_;
+    std::vector<Placed> current_;
     // n x n: distinct in normal vision; in a pair some simulation finds
     // confused or weak; n x n x simulations: clear for that simulation.
     std::vector<uint8_t> distinct_;
@@ -1255,21 +1288,20 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
 
     std::vector<Lab> key_labs(keys.size());
     std::transform(keys.begin(), keys.end(), key_labs.begin(), [](Rgb8 key) { return lab_of(decode(key)); });
-    KeyOptimiser optimiser(keys, simulations, settings);
-    if (!simulations.empty() && optimiser.anything_to_do()) {
-        optimiser.run();
+    // The optimised moves carried into map.
+    const auto carry = [&](const KeyOptimiser &optimiser, ColorMap &map, std::vector<Vec> &carried) {
 
         // The field's bumps: each moving key with the move that takes it to
         // its optimised place; the others anchor.
         std::vector<Vec> wanted(keys.size());
-        std::vector<double> limits(keys.size());
+        std::vector<double> cone(keys.size());
         Field field;
         std::vector<size_t> bump_of(keys.size());
         for (size_t k = 0; k < keys.size(); ++k) {
-            limits[k] = move_limit(key_labs[k]);
+            cone[k] = move_limit(key_labs[k]);
             wanted[k] = optimiser.position(k) - optimiser.origin(k);
         }
-        const auto moving = [&](size_t k) { return norm(wanted[k]) > 1e-6 && limits[k] > 0.0; };
+        const auto moving = [&](size_t k) { return norm(wanted[k]) > 1e-6 && cone[k] > 0.0; };
         for (size_t k = 0; k < keys.size(); ++k) {
             bump_of[k] = field.bumps.size();
             if (moving(k)) {
@@ -1292,7 +1324,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
         // a linear system).
         const auto refine = [&](auto &&reached) {
             for (size_t k = 0; k < keys.size(); ++k) {
-                if (limits[k] > 0.0) {
+                if (cone[k] > 0.0) {
                     Bump &bump = field.bumps[bump_of[k]];
                     bump.move = bump.move + (wanted[k] - reached(k));
                 }
@@ -1305,43 +1337,45 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             }
             refine([&](size_t k) { return reached[k]; });
         }
-        // Once moving bumps are shrunk, the anchors' moves, set against
-        // them, are refined again so that the anchored keys stay.
-        const auto hold_anchors = [&] {
+        // Shrinks bump b's move by factor[b]: each key then aims at its own
+        // bump's share of its move and the bumps are refined to it, so that
+        // a key whose bump was not shrunk keeps its move though a
+        // neighbour's shrank, and the anchored keys stay.
+        const auto shrink = [&](const std::vector<double> &factor) {
+            for (size_t k = 0; k < keys.size(); ++k) {
+                Bump &bump = field.bumps[bump_of[k]];
+                bump.move = factor[bump_of[k]] * bump.move;
+                wanted[k] = factor[bump_of[k]] * wanted[k];
+            }
             for (int round = 0; round < kRefinements; ++round) {
                 std::vector<Vec> reached(keys.size());
                 for (size_t k = 0; k < keys.size(); ++k) {
                     reached[k] = field.at(optimiser.origin(k));
                 }
-                for (size_t k = 0; k < keys.size(); ++k) {
-                    Bump &bump = field.bumps[bump_of[k]];
-                    if (limits[k] > 0.0 && !bump.moving) {
-                        bump.move = bump.move - reached[k];
-                    }
-                }
+                refine([&](size_t k) { return reached[k]; });
             }
         };
 
-        const std::shared_ptr<const Grid> shared_grid = grid_of(result.map.size());
+        const std::shared_ptr<const Grid> shared_grid = grid_of(map.size());
         const Grid &grid = *shared_grid;
         const Reach reach(field, grid);
         Baked baked(grid, reach);
         const auto key_reached = [&](size_t k) {
-            return compressed(lab_of(decode(result.map.apply(keys[k])))) - optimiser.origin(k);
+            return compressed(lab_of(decode(map.apply(keys[k])))) - optimiser.origin(k);
         };
         // Until the stretches are measured, only the table around the keys
         // is needed.
         const std::vector<size_t> around_keys = points_around(keys, reach, grid.size);
         const auto bake_around_keys = [&] {
             for (size_t p : around_keys) {
-                bake_point(field, grid, reach, p, result.map, baked);
+                bake_point(field, grid, reach, p, map, baked);
             }
         };
         for (int round = 0;; ++round) {
             if (round < kTableRefinements) {
                 bake_around_keys();
             } else {
-                bake(field, grid, reach, result.map, baked);
+                bake(field, grid, reach, map, baked);
             }
             if (round < kTableRefinements) {
                 std::vector<Vec> reached(keys.size());
@@ -1380,46 +1414,68 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             if (!shrunk) {
                 break;
             }
-            for (size_t b = 0; b < field.bumps.size(); ++b) {
-                field.bumps[b].move = factor[b] * field.bumps[b].move;
-            }
-            hold_anchors();
+            shrink(factor);
+        }
+        for (size_t k = 0; k < keys.size(); ++k) {
+            carried[k] = key_reached(k);
         }
         // Through the table and rounded to bytes, a pair clear for a
-        // simulation must stay clear: for each pair that did not, the moving
-        // bump reaching it whose shrinking separates it most is shrunk, and
-        // the table is baked again.  A shrink can set the anchors against
-        // the pair, so after kRepairs rounds the moving bumps reaching a pair
-        // still broken are dropped, one round at a time, until none is.
+        // simulation must stay clear, and two keys' lightness order must
+        // hold: for each pair that does not, the moving bump reaching it
+        // whose shrinking mends it most is shrunk, and the table is baked
+        // again.  A shrink can set the anchors against the pair, so after
+        // kRepairs rounds the moving bumps reaching a pair still broken are
+        // dropped, one round at a time, until none is.
+        const size_t lightness_check = simulations.size();
         for (int round = 0;; ++round) {
             const bool last_resort = round >= kRepairs;
+            std::vector<Lab> normal;
             std::vector<std::vector<Lab>> seen(simulations.size());
-            for (size_t s = 0; s < simulations.size(); ++s) {
-                for (Rgb8 key : keys) {
-                    seen[s].push_back(lab_of(decode(simulations[s].simulate(result.map.apply(key)))));
+            for (Rgb8 key : keys) {
+                normal.push_back(lab_of(decode(map.apply(key))));
+                for (size_t s = 0; s < simulations.size(); ++s) {
+                    seen[s].push_back(lab_of(decode(simulations[s].simulate(map.apply(key)))));
                 }
             }
             std::vector<double> factor(field.bumps.size(), 1.0);
             bool shrunk = false;
             for (size_t i = 0; i < keys.size(); ++i) {
                 for (size_t j = i + 1; j < keys.size(); ++j) {
-                    for (size_t s = 0; s < simulations.size(); ++s) {
-                        if (!optimiser.clear(i, j, s) || ciede2000(seen[s][i], seen[s][j]) >= settings.weak + kRepairMargin) {
+                    const double was_lighter = key_labs[i].L - key_labs[j].L;
+                    // How far the pair is from broken by check c (a
+                    // simulation, or lightness_check), from the colours
+                    // the keys take: broken below zero.
+                    const auto margin = [&](size_t c, const Lab &normal_i, const Lab &normal_j, const Lab &seen_i,
+                                            const Lab &seen_j) {
+                        if (c == lightness_check) {
+                            const double kept = std::min(std::abs(was_lighter), kLightnessMargin) / 4.0;
+                            return (was_lighter > 0.0 ? 1.0 : -1.0) * (normal_i.L - normal_j.L) - kept;
+                        }
+                        return ciede2000(seen_i, seen_j) - std::min(optimiser.least_kept(i, j, c), settings.weak + kRepairMargin);
+                    };
+                    for (size_t c = 0; c <= simulations.size(); ++c) {
+                        if (c == lightness_check ? std::abs(was_lighter) < kLightnessStep : !optimiser.clear(i, j, c)) {
+                            continue;
+                        }
+                        const size_t s = c == lightness_check ? 0 : c;
+                        const double now = margin(c, normal[i], normal[j], seen[s][i], seen[s][j]);
+                        if (now >= 0.0) {
                             continue;
                         }
                         // The moving bump reaching the table around the pair
-                        // whose shrinking separates it most there; failing
+                        // whose shrinking mends it most there; failing
                         // that, all of them.
                         const std::array<Rgb8, 2> ends{keys[i], keys[j]};
                         const std::vector<size_t> around = points_around(ends, reach, grid.size);
-                        const auto seen_apart = [&] {
+                        const auto margin_now = [&] {
                             for (size_t p : around) {
-                                bake_point(field, grid, reach, p, result.map, baked);
+                                bake_point(field, grid, reach, p, map, baked);
                             }
-                            const auto seen_now = [&](Rgb8 key) {
-                                return lab_of(decode(simulations[s].simulate(result.map.apply(key))));
-                            };
-                            return ciede2000(seen_now(keys[i]), seen_now(keys[j]));
+                            const Rgb8 to_i = map.apply(keys[i]);
+                            const Rgb8 to_j = map.apply(keys[j]);
+                            return margin(c, lab_of(decode(to_i)), lab_of(decode(to_j)),
+                                          lab_of(decode(simulations[s].simulate(to_i))),
+                                          lab_of(decode(simulations[s].simulate(to_j))));
                         };
                         std::vector<size_t> reaching;
                         for (size_t p : around) {
@@ -1440,26 +1496,28 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                             }
                             continue;
                         }
-                        const double now = ciede2000(seen[s][i], seen[s][j]);
                         double best_gain = 0.0;
                         size_t best = field.bumps.size();
                         for (size_t b : reaching) {
                             Bump &bump = field.bumps[b];
                             const Vec was = bump.move;
                             bump.move = kRepairShrink * was;
-                            const double gain = seen_apart() - now;
+                            const double gain = margin_now() - now;
                             bump.move = was;
                             if (gain > best_gain) {
                                 best_gain = gain;
                                 best = b;
                             }
                         }
-                        seen_apart();
+                        margin_now();
                         if (best < field.bumps.size()) {
-                            factor[best] = kRepairShrink;
+                            // As much as mends the pair, judged linearly
+                            // from the trial, with room to spare.
+                            const double share = std::clamp(kRepairSpare * -now / best_gain, kLeastRepair, 1.0);
+                            factor[best] = std::min(factor[best], 1.0 - (1.0 - kRepairShrink) * share);
                         } else {
                             for (size_t b : reaching) {
-                                factor[b] = kRepairShrink;
+                                factor[b] = std::min(factor[b], kRepairShrink);
                             }
                         }
                         shrunk = shrunk || !reaching.empty();
@@ -1469,13 +1527,81 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             if (!shrunk) {
                 break;
             }
-            for (size_t b = 0; b < field.bumps.size(); ++b) {
-                field.bumps[b].move = factor[b] * field.bumps[b].move;
-            }
-            hold_anchors();
+            shrink(factor);
             bake_around_keys();
         }
-        bake(field, grid, reach, result.map, baked);
+        bake(field, grid, reach, map, baked);
+    };
+    // The table may carry a key less far than the optimiser moved it (a
+    // bump shrunk for stretch or for a clear pair), and a pair the optimiser
+    // separated may then fall back.  When a key so cut short is in a pair
+    // left below weak, the keys are optimised again, each such key allowed
+    // no further than the table took it, and the better map is kept: fewer
+    // pairs confused, then less shortfall below weak.
+    std::vector<double> limits(keys.size());
+    std::transform(key_labs.begin(), key_labs.end(), limits.begin(), move_limit);
+    // A map's pairs below weak as the palette is seen, and which keys are
+    // in one.
+    struct Score {
+        size_t confused = 0;
+        double shortfall = 0.0;
+        std::vector<uint8_t> weak_key;
+        bool operator<(const Score &other) const {
+            return confused != other.confused ? confused < other.confused : shortfall < other.shortfall;
+        }
+    };
+    const auto score = [&](const ColorMap &map) {
+        Score out;
+        out.weak_key.assign(keys.size(), 0);
+        std::vector<std::vector<Lab>> seen(simulations.size());
+        for (const Rgb8 key : keys) {
+            for (size_t s = 0; s < simulations.size(); ++s) {
+                seen[s].push_back(lab_of(decode(simulations[s].simulate(map.apply(key)))));
+            }
+        }
+        for (size_t i = 0; i < keys.size(); ++i) {
+            for (size_t j = i + 1; j < keys.size(); ++j) {
+                if (ciede2000(key_labs[i], key_labs[j]) < settings.distinct) {
+                    continue;
+                }
+                for (size_t s = 0; s < simulations.size(); ++s) {
+                    const double shortfall = settings.weak - ciede2000(seen[s][i], seen[s][j]);
+                    if (shortfall > 0.0) {
+                        out.confused += shortfall > settings.weak / 2.0;
+                        out.shortfall += shortfall * shortfall;
+                        out.weak_key[i] = out.weak_key[j] = 1;
+                    }
+                }
+            }
+        }
+        return out;
+    };
+    Score best;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        KeyOptimiser optimiser(keys, limits, simulations, settings);
+        if (simulations.empty() || !optimiser.anything_to_do()) {
+            break;
+        }
+        optimiser.run();
+        ColorMap map(settings.table_size);
+        std::vector<Vec> carried(keys.size());
+        carry(optimiser, map, carried);
+        Score scored = score(map);
+        bool cut_short = false;
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const Vec wanted = optimiser.position(k) - optimiser.origin(k);
+            if (scored.weak_key[k] != 0 && norm(wanted - carried[k]) > kCutShort) {
+                limits[k] = std::min(limits[k], norm(carried[k]));
+                cut_short = true;
+            }
+        }
+        if (attempt == 0 || scored < best) {
+            best = std::move(scored);
+            result.map = std::move(map);
+        }
+        if (!cut_short) {
+            break;
+        }
     }
     for (Rgb8 color : palette) {
         result.colors.push_back(result.map.apply(color));

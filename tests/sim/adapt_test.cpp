@@ -69,7 +69,9 @@ std::vector<Case> random_cases(size_t count) {
 
 // Palettes that once broke a property: a clear pair beside a colour moved
 // far, once its bump was shrunk, was left weak by the anchors set against it
-// (in the last, after every repair round had shrunk the bumps near it).
+// (in the third, after every repair round had shrunk the bumps near it); in
+// the last, the table carried two keys 1 L* or more apart into swapped
+// lightness order.
 std::vector<Case> known_cases() {
     return {
         {{{0xc7, 0x4d, 0x50}, {0xfc, 0x74, 0x17}, {0xec, 0x75, 0x64}, {0x40, 0x9e, 0x3e}}, {Viewer::tritan}},
@@ -80,6 +82,9 @@ std::vector<Case> known_cases() {
           {0x06, 0xb8, 0x00}, {0x7f, 0xa9, 0x09}, {0xf7, 0x83, 0x38}, {0x7d, 0xb1, 0x0b}, {0x06, 0xbf, 0x00},
           {0xc5, 0x80, 0x0e}},
          {Viewer::deutan}},
+        {{{0x79, 0xee, 0x7a}, {0x9a, 0x97, 0xc8}, {0x58, 0xf5, 0x74}, {0xd6, 0x5f, 0x84}, {0x9e, 0x33, 0xc1},
+          {0xb7, 0xe6, 0x57}, {0x23, 0xf1, 0x1c}},
+         {Viewer::protan}},
     };
 }
 

@@ -33,7 +33,8 @@
 //    descent step is kept only when it lowers the energy, and any move only
 //    when it breaks no rule: no pair distinct in normal
 //    vision comes closer than distinct, no pair clear for a simulation
-//    becomes weak, the key colours' lightness order holds (but for keys
+//    becomes weak (one clear by less than a margin is judged on bytes, as
+//    the palette is seen), the key colours' lightness order holds (but for keys
 //    less than a just-noticeable step, 1 L*, apart, which have no order
 //    anyone sees and may spread either way), two keys' moves
 //    differ by no more than their distance (so that a smooth field can
@@ -53,13 +54,19 @@
 //    Wherever the table stretches colour differences by more than
 //    kMaxStretch, the bumps are shrunk by their part in the field's change
 //    there, so that colours within CIEDE2000 1 stay within 3 while bumps
-//    that cause no stretch keep their moves; the anchors are refined again
-//    after each shrink so that the keys they hold stay put.  Last, the key
-//    colours are taken through the table and rounded to bytes, and for
-//    each pair that was clear and is no longer, the bump reaching it whose
-//    shrinking separates it most (through the table) is shrunk until it is
-//    clear again; a pair still broken after those rounds loses the moving
-//    bumps that reach it.
+//    that cause no stretch keep their moves; after each shrink every key
+//    aims at its own bump's share of its move and the bumps are refined to
+//    it, so that a key whose bump was not shrunk keeps its move and the
+//    anchored keys stay put.  Last, the key colours are taken through the
+//    table and rounded to bytes, and for each pair that was clear and is
+//    no longer, or whose lightness order the table swapped, the bump
+//    reaching it whose shrinking mends it most (through the table) is
+//    shrunk by as much as mends it, until it is mended; a pair still
+//    broken after those rounds loses the moving bumps that reach it.
+//    When the table cut a key in a pair left weak short of its optimised
+//    place, step 1 runs once more with that key allowed no further than
+//    the table carried it, and the map with fewer confused pairs (then
+//    less shortfall below weak) is kept.
 // 3. A table.  The field is sampled on an N^3 grid over sRGB (N = 33 by
 //    default) and applied with tetrahedral interpolation, which keeps the
 //    grey axis exact and is what 3D LUT consumers do, so the same table
@@ -139,9 +146,10 @@ struct Adaptation {
 // colour) for the viewers given (one, or all three for one map that serves
 // each).  Deterministic: the same arguments give the same table, bit for
 // bit.  A palette in which no viewer finds a distinct pair confused or weak
-// gets the identity (about 0.1 ms).  About 0.1-0.15 s for 64 colours and one
-// viewer (0.5 s for all three); for 10 colours 1-7 ms, growing with the
-// share of the table the moved colours' bumps reach.
+// gets the identity (about 0.1 ms).  About 0.2 s for 64 colours and one
+// viewer (0.6-0.9 s for all three), most of it as step 1 runs twice; for 10
+// colours 1-7 ms, growing with the share of the table the moved colours'
+// bumps reach.
 Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers, const AdaptSettings &settings);
 
 }  // namespace tintwarden::sim
