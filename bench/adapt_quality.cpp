@@ -94,6 +94,10 @@ struct Tally {
     size_t clear_made_weak = 0;
     size_t distinct = 0;
     size_t merged = 0;
+    // Pairs too close to be distinct before that are distinct after but
+    // weak for the viewer: new pairs the viewer finds hard.
+    size_t close = 0;
+    size_t came_apart_weak = 0;
     double cost = 0;  // sum over palettes of the mean move
 
     void add(const Evaluator &ev, const std::vector<Rgb8> &before, const std::vector<Rgb8> &after,
@@ -104,6 +108,9 @@ struct Tally {
             moved += ev.difference.delta_e(before[i], after[i]);
             for (size_t j = i + 1; j < before.size(); ++j) {
                 if (ev.difference.delta_e(before[i], before[j]) < kDistinct) {
+                    ++close;
+                    came_apart_weak += ev.difference.delta_e(after[i], after[j]) >= kDistinct &&
+                                       ev.seen(sim, after[i], after[j]) < kWeak;
                     continue;
                 }
                 ++distinct;
@@ -131,9 +138,9 @@ struct Tally {
             return whole == 0 ? 100.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
         };
         std::printf("  %-22s %4zu palettes  out of confused %6.2f%% (%zu/%zu)  clear %6.2f%% (%zu/%zu)  merged %zu"
-                    "  clear made weak %zu/%zu  mean cost %.2f\n",
+                    "  clear made weak %zu/%zu  close made weak %zu/%zu  mean cost %.2f\n",
                     label, palettes, percent(out_of_confused, confused), out_of_confused, confused,
-                    percent(made_clear, needing), made_clear, needing, merged, clear_made_weak, clear,
+                    percent(made_clear, needing), made_clear, needing, merged, clear_made_weak, clear, came_apart_weak, close,
                     palettes == 0 ? 0.0 : cost / static_cast<double>(palettes));
     }
 };
