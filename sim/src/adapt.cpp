@@ -893,60 +893,82 @@ struct Reach {
     // Each grid point's place in points, or -1.
     std::vector<int32_t> point_of;
 
-    // Each bump visits only the cells its ball overlaps: once to count the
-    // bumps at each point, once to put them in place.
-    Reach(const Field &field, const Grid &grid) : point_of(grid.at.size(), -1) {
-        const auto each_touch = [&](auto &&touch) {
-            for (size_t b = 0; b < field.bumps.size(); ++b) {
-                const Bump &bump = field.bumps[b];
-                const double radius_squared = bump.radius * bump.radius;
-                const Vec low = bump.centre - Vec{bump.radius, bump.radius, bump.radius};
-                const Vec high = bump.centre + Vec{bump.radius, bump.radius, bump.radius};
-                for (size_t cz = Grid::cell_along(low.z, 2); cz <= Grid::cell_along(high.z, 2); ++cz) {
-                    for (size_t cy = Grid::cell_along(low.y, 1); cy <= Grid::cell_along(high.y, 1); ++cy) {
-                        for (size_t cx = Grid::cell_along(low.x, 0); cx <= Grid::cell_along(high.x, 0); ++cx) {
-                            const size_t cell = cx + Grid::kCells[0] * (cy + Grid::kCells[1] * cz);
-                            for (uint32_t e = grid.cell_first[cell]; e < grid.cell_first[cell + 1]; ++e) {
-                                const uint32_t index = grid.cell_points[e];
-                                const double r2 = norm_squared(grid.at[index] - bump.centre) / radius_squared;
-                                if (r2 < 1.0) {
-                                    const double t = 1.0 - r2;
-                                    touch(index, b, bump.weight * t * t * t);
-                                }
+    // Each bump visits once the cells its ball overlaps; its touches are
+    // then put in place by grid point, bump by bump, so each point's bumps
+    // come in order.
+    Reach(const Field &field, const Grid &grid) : point_of(grid.at.size(), 0) {
+        struct Touch {
+            uint32_t index;
+            uint32_t bump;
+            double weight;
+        };
+        std::vector<Touch> touches;
+        for (size_t b = 0; b < field.bumps.size(); ++b) {
+            const Bump &bump = field.bumps[b];
+            const double radius_squared = bump.radius * bump.radius;
+            const Vec low = bump.centre - Vec{bump.radius, bump.radius, bump.radius};
+            const Vec high = bump.centre + Vec{bump.radius, bump.radius, bump.radius};
+            const std::array<double, 3> centre{bump.centre.x, bump.centre.y, bump.centre.z};
+            // How far the centre is from the cell's span along axis (the end
+            // cells reach out without bound), less a margin for the rounding
+            // that placed points in cells.
+            const auto gap = [&](size_t c, size_t axis) {
+                const double from = c == 0 ? -std::numeric_limits<double>::infinity()
+                                           : Grid::kCellOrigin[axis] + Grid::kCellSide * static_cast<double>(c);
+                const double to = c + 1 == Grid::kCells[axis]
+                                      ? std::numeric_limits<double>::infinity()
+                                      : Grid::kCellOrigin[axis] + Grid::kCellSide * static_cast<double>(c + 1);
+                return std::max({0.0, from - centre[axis] - 1e-9, centre[axis] - to - 1e-9});
+            };
+            for (size_t cz = Grid::cell_along(low.z, 2); cz <= Grid::cell_along(high.z, 2); ++cz) {
+                const double gap_z = gap(cz, 2);
+                for (size_t cy = Grid::cell_along(low.y, 1); cy <= Grid::cell_along(high.y, 1); ++cy) {
+                    const double gap_yz = gap_z * gap_z + gap(cy, 1) * gap(cy, 1);
+                    for (size_t cx = Grid::cell_along(low.x, 0); cx <= Grid::cell_along(high.x, 0); ++cx) {
+                        if (gap_yz + gap(cx, 0) * gap(cx, 0) >= radius_squared) {
+                            continue;
+                        }
+                        const size_t cell = cx + Grid::kCells[0] * (cy + Grid::kCells[1] * cz);
+                        for (uint32_t e = grid.cell_first[cell]; e < grid.cell_first[cell + 1]; ++e) {
+                            const uint32_t index = grid.cell_points[e];
+                            const double r2 = norm_squared(grid.at[index] - bump.centre) / radius_squared;
+                            if (r2 < 1.0) {
+                                const double t = 1.0 - r2;
+                                touches.push_back({index, static_cast<uint32_t>(b), bump.weight * t * t * t});
                             }
                         }
                     }
                 }
             }
-        };
-        // end[index]: where the entries of the grid point index end, once
-        // all are in place.
-        std::vector<uint32_t> end(grid.at.size() + 1, 0);
-        each_touch([&](uint32_t index, size_t, double) { ++end[index + 1]; });
-        for (size_t index = 1; index < end.size(); ++index) {
-            end[index] += end[index - 1];
         }
-        bumps.resize(end.back());
-        weights.resize(end.back());
-        // Bump by bump, so each point's bumps come in order.
-        each_touch([&](uint32_t index, size_t b, double weight) {
-            const uint32_t slot = end[index]++;
-            bumps[slot] = static_cast<uint32_t>(b);
-            weights[slot] = weight;
-        });
-        uint32_t start = 0;
-        for (size_t index = 0; index < grid.at.size(); ++index) {
-            if (end[index] > start) {
-                double sum = 0.0;
-                for (uint32_t e = start; e < end[index]; ++e) {
-                    sum += weights[e];
-                }
-                point_of[index] = static_cast<int32_t>(points.size());
-                points.push_back(static_cast<uint32_t>(index));
-                first.push_back(end[index]);
-                total.push_back(sum);
+        // point_of counts each point's touches, then numbers the points.
+        for (const Touch &touch : touches) {
+            ++point_of[touch.index];
+        }
+        for (size_t index = 0; index < point_of.size(); ++index) {
+            if (point_of[index] == 0) {
+                point_of[index] = -1;
+                continue;
             }
-            start = end[index];
+            first.push_back(first.back() + static_cast<uint32_t>(point_of[index]));
+            point_of[index] = static_cast<int32_t>(points.size());
+            points.push_back(static_cast<uint32_t>(index));
+        }
+        bumps.resize(touches.size());
+        weights.resize(touches.size());
+        std::vector<uint32_t> next(first.begin(), first.end() - 1);
+        for (const Touch &touch : touches) {
+            const uint32_t slot = next[static_cast<size_t>(point_of[touch.index])]++;
+            bumps[slot] = touch.bump;
+            weights[slot] = touch.weight;
+        }
+        total.resize(points.size());
+        for (size_t p = 0; p < points.size(); ++p) {
+            double sum = 0.0;
+            for (uint32_t e = first[p]; e < first[p + 1]; ++e) {
+                sum += weights[e];
+            }
+            total[p] = sum;
         }
     }
 
