@@ -314,6 +314,7 @@ public:
             }
         }
         current_ = origin_;
+        last_stopped_by_.assign(n_, n_);
         directions_ = pair_directions(sims_);
         for (const Vec &d : directions_) {
             const auto found = std::find_if(directions_.begin(), directions_.end(), [&](const Vec &e) {
@@ -475,44 +476,60 @@ private:
         return {lowest, highest};
     }
 
+    // Whether colour i at p breaks a rule against colour j: the cheap
+    // rules, then those that take CIEDE2000.
+    bool breaks_cheap_rule(size_t i, const Placed &p, const Vec &move_i, size_t j) const {
+        const double was = origin_[i].normal.L - origin_[j].normal.L;
+        const double now = p.normal.L - current_[j].normal.L;
+        const double margin = std::min(std::abs(was), kLightnessMargin) / 2.0;
+        if (std::abs(was) >= kLightnessStep && ((was > 0.0 && now < margin) || (was < 0.0 && now > -margin))) {
+            return true;
+        }
+        // Moves that differ much over a short distance could not be
+        // carried by a smooth field.
+        const Vec move_j = current_[j].at - origin_[j].at;
+        return norm_squared(move_i - move_j) > kKeyStretch * kKeyStretch * norm_squared(origin_[i].at - origin_[j].at);
+    }
+    bool breaks_difference_rule(size_t i, const Placed &p, size_t j) const {
+        if (!pair(distinct_, i, j)) {
+            return false;
+        }
+        if (!surely_apart(p.at, current_[j].at, settings_.distinct) &&
+            ciede2000(p.normal, current_[j].normal) < settings_.distinct) {
+            return true;
+        }
+        for (size_t s = 0; s < sims_.size(); ++s) {
+            const double kept = kept_[(i * n_ + j) * sims_.size() + s];
+            if (clear_[(i * n_ + j) * sims_.size() + s] != 0 && !surely_apart(p.seen_at[s], current_[j].seen_at[s], kept) &&
+                ciede2000(p.seen[s], current_[j].seen[s]) < kept) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The rules against the colour that last stopped colour i go first,
+    // since the moves tried one after another are much alike; then the
+    // cheap rules for every other key, then the rest.
     bool allowed(size_t i, const Placed &p) const {
         const Vec move_i = p.at - origin_[i].at;
         if (norm(move_i) > limit_[i] + 1e-9) {
             return false;
         }
-        // The cheap rules first, for every other key.
-        const double lightness = origin_[i].normal.L;
+        const size_t last = last_stopped_by_[i];
+        if (last < n_ && (breaks_cheap_rule(i, p, move_i, last) || breaks_difference_rule(i, p, last))) {
+            return false;
+        }
         for (size_t j = 0; j < n_; ++j) {
-            if (j == i) {
-                continue;
-            }
-            const double was = lightness - origin_[j].normal.L;
-            const double now = p.normal.L - current_[j].normal.L;
-            const double margin = std::min(std::abs(was), kLightnessMargin) / 2.0;
-            if (std::abs(was) >= kLightnessStep && ((was > 0.0 && now < margin) || (was < 0.0 && now > -margin))) {
-                return false;
-            }
-            // Moves that differ much over a short distance could not be
-            // carried by a smooth field.
-            const Vec move_j = current_[j].at - origin_[j].at;
-            if (norm_squared(move_i - move_j) > kKeyStretch * kKeyStretch * norm_squared(origin_[i].at - origin_[j].at)) {
+            if (j != i && breaks_cheap_rule(i, p, move_i, j)) {
+                last_stopped_by_[i] = j;
                 return false;
             }
         }
         for (size_t j = 0; j < n_; ++j) {
-            if (j == i || !pair(distinct_, i, j)) {
-                continue;
-            }
-            if (!surely_apart(p.at, current_[j].at, settings_.distinct) &&
-                ciede2000(p.normal, current_[j].normal) < settings_.distinct) {
+            if (j != i && breaks_difference_rule(i, p, j)) {
+                last_stopped_by_[i] = j;
                 return false;
-            }
-            for (size_t s = 0; s < sims_.size(); ++s) {
-                const double kept = kept_[(i * n_ + j) * sims_.size() + s];
-                if (clear_[(i * n_ + j) * sims_.size() + s] != 0 && !surely_apart(p.seen_at[s], current_[j].seen_at[s], kept) &&
-                    ciede2000(p.seen[s], current_[j].seen[s]) < kept) {
-                    return false;
-                }
             }
         }
         return true;
@@ -733,6 +750,9 @@ private:
     std::vector<uint8_t> clear_;
     // For a clear pair, the least it may come to.
     std::vector<double> kept_;
+    // For each colour, the one whose rules last stopped a move of it (n_
+    // for none yet); only a hint for allowed().
+    mutable std::vector<size_t> last_stopped_by_;
 };
 
 // ---- Step 2: the field ---------------------------------------------------
