@@ -936,6 +936,9 @@ struct Reach {
             double weight;
         };
         std::vector<Touch> touches;
+        // Room for each point the field may move to be touched once, which
+        // most fields do not pass.
+        touches.reserve(grid.cell_points.size());
         for (size_t b = 0; b < field.bumps.size(); ++b) {
             const Bump &bump = field.bumps[b];
             const double radius_squared = bump.radius * bump.radius;
@@ -978,6 +981,8 @@ struct Reach {
         for (const Touch &touch : touches) {
             ++point_of[touch.index];
         }
+        points.reserve(touches.size());
+        first.reserve(touches.size() + 1);
         for (size_t index = 0; index < point_of.size(); ++index) {
             if (point_of[index] == 0) {
                 point_of[index] = -1;
