@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -821,16 +822,17 @@ struct Field {
 // The grid colours of a table, in the forms the baking needs.
 struct Grid {
     size_t size = 0;
-    std::vector<LinearRgb> linear;
     std::vector<Lab> lab;
     std::vector<Vec> at;
     // How far the field may move each.
     std::vector<double> limit;
-    // The CIEDE2000 difference along each point's edges towards greater r,
-    // g, b and all three (see stretches()), and the squared compressed
-    // distance, zero for edges off the grid.
-    std::vector<double> edge;
+    // Along each point's edges towards greater r, g, b and all three (see
+    // stretches()): the squared compressed distance, zero for edges off the
+    // grid, and the CIEDE2000 difference once edge_difference() has worked
+    // it out (zero until then).
+    std::array<size_t, 4> edge_stride{};
     std::vector<double> edge_squared;
+    mutable std::vector<std::atomic<double>> edge;
     // The points the field may move, by cubes of side kCellSide in the
     // compressed space: those of cell c are cell_points[cell_first[c]] up
     // to cell_first[c + 1], in grid order.
@@ -851,18 +853,17 @@ struct Grid {
 
     explicit Grid(size_t n) : size(n) {
         const size_t count = n * n * n;
-        linear.reserve(count);
         lab.reserve(count);
         at.reserve(count);
         limit.reserve(count);
+        std::vector<double> levels(n);
+        for (size_t v = 0; v < n; ++v) {
+            levels[v] = srgb_to_linear(static_cast<double>(v) * (1.0 / static_cast<double>(n - 1)));
+        }
         for (size_t b = 0; b < n; ++b) {
             for (size_t g = 0; g < n; ++g) {
                 for (size_t r = 0; r < n; ++r) {
-                    const double scale = 1.0 / static_cast<double>(n - 1);
-                    linear.push_back({srgb_to_linear(static_cast<double>(r) * scale),
-                                      srgb_to_linear(static_cast<double>(g) * scale),
-                                      srgb_to_linear(static_cast<double>(b) * scale)});
-                    lab.push_back(lab_of(linear.back()));
+                    lab.push_back(lab_of({levels[r], levels[g], levels[b]}));
                     at.push_back(compressed(lab.back()));
                     limit.push_back(move_limit(lab.back()));
                 }
@@ -884,9 +885,9 @@ struct Grid {
                 cell_points[filled[cell_of(at[index])]++] = static_cast<uint32_t>(index);
             }
         }
-        edge.assign(4 * count, 0.0);
+        edge_stride = {1, n, n * n, 1 + n + n * n};
         edge_squared.assign(4 * count, 0.0);
-        const std::array<size_t, 4> strides{1, n, n * n, 1 + n + n * n};
+        edge = std::vector<std::atomic<double>>(4 * count);
         for (size_t index = 0; index < count; ++index) {
             const size_t r = index % n;
             const size_t g = (index / n) % n;
@@ -894,11 +895,23 @@ struct Grid {
             const std::array<bool, 4> inside{r + 1 < n, g + 1 < n, b + 1 < n, r + 1 < n && g + 1 < n && b + 1 < n};
             for (size_t e = 0; e < 4; ++e) {
                 if (inside[e]) {
-                    edge[index * 4 + e] = ciede2000(lab[index], lab[index + strides[e]]);
-                    edge_squared[index * 4 + e] = norm_squared(at[index + strides[e]] - at[index]);
+                    edge_squared[index * 4 + e] = norm_squared(at[index + edge_stride[e]] - at[index]);
                 }
             }
         }
+    }
+
+    // The CIEDE2000 difference along edge e of point index (on the grid),
+    // worked out when first asked for, since an adaptation measures few of
+    // them.  Threads that race to one store the same value.
+    double edge_difference(size_t index, size_t e) const {
+        std::atomic<double> &known = edge[index * 4 + e];
+        double difference = known.load(std::memory_order_relaxed);
+        if (difference == 0.0) {
+            difference = ciede2000(lab[index], lab[index + edge_stride[e]]);
+            known.store(difference, std::memory_order_relaxed);
+        }
+        return difference;
     }
 };
 
@@ -1093,7 +1106,7 @@ std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked 
         }
         const Lab &lab_from = p_from < 0 ? grid.lab[from] : baked.lab[static_cast<size_t>(p_from)];
         const Lab &lab_to = p_to < 0 ? grid.lab[to] : baked.lab[static_cast<size_t>(p_to)];
-        const double before = grid.edge[from * 4 + e];
+        const double before = grid.edge_difference(from, e);
         // Only a stretch past kMaxStretch counts, and CIEDE2000 is at most
         // this bound (every weight at least 1, a' at most 1.5 a, the
         // rotation term at most sin 60 times twice the chroma and hue
