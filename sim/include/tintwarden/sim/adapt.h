@@ -139,9 +139,10 @@ struct Adaptation {
 // colour) for the viewers given (one, or all three for one map that serves
 // each).  Deterministic: the same arguments give the same table, bit for
 // bit.  A palette in which no viewer finds a distinct pair confused or weak
-// gets the identity (about 0.1 ms).  About 0.1-0.15 s for 64 colours and one
-// viewer (0.5 s for all three); for 10 colours 1-7 ms, growing with the
-// share of the table the moved colours' bumps reach.
+// gets the identity (about 0.1 ms).  About 0.08-0.16 s for 64 colours and
+// one viewer (0.42 s for all three); for 10 colours 0.6-5 ms, growing with
+// the share of the table the moved colours' bumps reach.  The first call in
+// a process adds about 15 ms to build the default table's grid.
 Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers, const AdaptSettings &settings);
 
 }  // namespace tintwarden::sim
