@@ -256,17 +256,10 @@ struct Placed {
 
 // Whether two colours are surely at least bound apart in CIEDE2000 without
 // computing it: their compressed distance is over twice the bound, or the
-// lightness term alone passes it (with a margin for rounding).  The chroma
-// and hue terms never take from the lightness term's share, since the
-// rotation term is at most sin 60 times twice their product.
+// lightness term alone passes it (with a margin for rounding).
 bool surely_apart(const Vec &x, const Vec &y, double bound) {
-    const double dl = std::abs(x.x - y.x);
-    if (dl > bound) {
-        const double mean_l = 0.5 * (x.x + y.x);
-        const double l50 = (mean_l - 50.0) * (mean_l - 50.0);
-        if (dl > bound * (1.0 + 1e-9) * (1.0 + 0.015 * l50 / std::sqrt(20.0 + l50))) {
-            return true;
-        }
+    if (std::abs(x.x - y.x) > bound && ciede2000_lightness_term({x.x, 0.0, 0.0}, {y.x, 0.0, 0.0}) > bound * (1.0 + 1e-9)) {
+        return true;
     }
     return norm_squared(x - y) > 4.0 * bound * bound;
 }
@@ -1107,15 +1100,9 @@ std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked 
         const Lab &lab_from = p_from < 0 ? grid.lab[from] : baked.lab[static_cast<size_t>(p_from)];
         const Lab &lab_to = p_to < 0 ? grid.lab[to] : baked.lab[static_cast<size_t>(p_to)];
         const double before = grid.edge_difference(from, e);
-        // Only a stretch past kMaxStretch counts, and CIEDE2000 is at most
-        // this bound (every weight at least 1, a' at most 1.5 a, the
-        // rotation term at most sin 60 times twice the chroma and hue
-        // terms' product).
-        const double dl = lab_to.L - lab_from.L;
-        const double da = lab_to.a - lab_from.a;
-        const double db = lab_to.b - lab_from.b;
+        // Only a stretch past kMaxStretch counts.
         const double most = kMaxStretch * before / (1.0 + 1e-9);
-        if (dl * dl + 1.8661 * (2.25 * da * da + db * db) <= most * most) {
+        if (ciede2000_squared_ceiling(lab_from, lab_to) <= most * most) {
             return;
         }
         const double stretch = before > 0.0 ? ciede2000(lab_from, lab_to) / before : 1.0;
