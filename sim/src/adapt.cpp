@@ -948,26 +948,34 @@ struct Reach {
         for (size_t b = 0; b < field.bumps.size(); ++b) {
             const Bump &bump = field.bumps[b];
             const double radius_squared = bump.radius * bump.radius;
-            const Vec low = bump.centre - Vec{bump.radius, bump.radius, bump.radius};
-            const Vec high = bump.centre + Vec{bump.radius, bump.radius, bump.radius};
             const std::array<double, 3> centre{bump.centre.x, bump.centre.y, bump.centre.z};
-            // How far the centre is from the cell's span along axis (the end
-            // cells reach out without bound), less a margin for the rounding
-            // that placed points in cells.
-            const auto gap = [&](size_t c, size_t axis) {
-                const double from = c == 0 ? -std::numeric_limits<double>::infinity()
-                                           : Grid::kCellOrigin[axis] + Grid::kCellSide * static_cast<double>(c);
-                const double to = c + 1 == Grid::kCells[axis]
-                                      ? std::numeric_limits<double>::infinity()
-                                      : Grid::kCellOrigin[axis] + Grid::kCellSide * static_cast<double>(c + 1);
-                return std::max({0.0, from - centre[axis] - 1e-9, centre[axis] - to - 1e-9});
-            };
-            for (size_t cz = Grid::cell_along(low.z, 2); cz <= Grid::cell_along(high.z, 2); ++cz) {
-                const double gap_z = gap(cz, 2);
-                for (size_t cy = Grid::cell_along(low.y, 1); cy <= Grid::cell_along(high.y, 1); ++cy) {
-                    const double gap_yz = gap_z * gap_z + gap(cy, 1) * gap(cy, 1);
-                    for (size_t cx = Grid::cell_along(low.x, 0); cx <= Grid::cell_along(high.x, 0); ++cx) {
-                        if (gap_yz + gap(cx, 0) * gap(cx, 0) >= radius_squared) {
+            // The squared distance from the centre to each cell's span along
+            // each axis (the end cells reach out without bound), less a
+            // margin for the rounding that placed points in cells.
+            std::array<size_t, 3> lowest{};
+            std::array<size_t, 3> highest{};
+            std::array<std::array<double, std::max({Grid::kCells[0], Grid::kCells[1], Grid::kCells[2]})>, 3> gap{};
+            for (size_t axis = 0; axis < 3; ++axis) {
+                lowest[axis] = Grid::cell_along(centre[axis] - bump.radius, axis);
+                highest[axis] = Grid::cell_along(centre[axis] + bump.radius, axis);
+                for (size_t c = lowest[axis]; c <= highest[axis]; ++c) {
+                    const double from = c == 0 ? -std::numeric_limits<double>::infinity()
+                                               : Grid::kCellOrigin[axis] + Grid::kCellSide * static_cast<double>(c);
+                    const double to = c + 1 == Grid::kCells[axis]
+                                          ? std::numeric_limits<double>::infinity()
+                                          : Grid::kCellOrigin[axis] + Grid::kCellSide * static_cast<double>(c + 1);
+                    const double apart = std::max({0.0, from - centre[axis] - 1e-9, centre[axis] - to - 1e-9});
+                    gap[axis][c] = apart * apart;
+                }
+            }
+            for (size_t cz = lowest[2]; cz <= highest[2]; ++cz) {
+                for (size_t cy = lowest[1]; cy <= highest[1]; ++cy) {
+                    const double gap_yz = gap[2][cz] + gap[1][cy];
+                    if (gap_yz >= radius_squared) {
+                        continue;
+                    }
+                    for (size_t cx = lowest[0]; cx <= highest[0]; ++cx) {
+                        if (gap_yz + gap[0][cx] >= radius_squared) {
                             continue;
                         }
                         const size_t cell = cx + Grid::kCells[0] * (cy + Grid::kCells[1] * cz);
