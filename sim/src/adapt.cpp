@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -265,8 +266,14 @@ struct Placed {
 };
 
 // Whether two colours are surely at least bound apart in CIEDE2000 without
-// computing it: their compressed distance is over twice the bound.
-bool surely_apart(const Vec &x, const Vec &y, double bound) { return norm_squared(x - y) > 4.0 * bound * bound; }
+// computing it: their compressed distance is over twice the bound, or the
+// lightness term alone passes it (with a margin for rounding).
+bool surely_apart(const Vec &x, const Vec &y, double bound) {
+    if (std::abs(x.x - y.x) > bound && ciede2000_lightness_term({x.x, 0.0, 0.0}, {y.x, 0.0, 0.0}) > bound * (1.0 + 1e-9)) {
+        return true;
+    }
+    return norm_squared(x - y) > 4.0 * bound * bound;
+}
 
 // The directions the viewers still see: lightness with blue-yellow (b) for
 // protans and deutans, lightness with red-green (a) for tritans, each axis
@@ -314,6 +321,7 @@ public:
             }
         }
         current_ = origin_;
+        last_stopped_by_.assign(n_, n_);
         directions_ = pair_directions(sims_);
         for (const Vec &d : directions_) {
             const auto found = std::find_if(directions_.begin(), directions_.end(), [&](const Vec &e) {
@@ -477,42 +485,58 @@ private:
         return {lowest, highest};
     }
 
+    // Whether colour i at p breaks a rule against colour j: the cheap
+    // rules, then those that take CIEDE2000.
+    bool breaks_cheap_rule(size_t i, const Placed &p, const Vec &move_i, size_t j) const {
+        const double was = origin_[i].normal.L - origin_[j].normal.L;
+        const double now = p.normal.L - current_[j].normal.L;
+        const double margin = std::min(std::abs(was), kLightnessMargin) / 2.0;
+        if (std::abs(was) >= kLightnessStep && ((was > 0.0 && now < margin) || (was < 0.0 && now > -margin))) {
+            return true;
+        }
+        // Moves that differ much over a short distance could not be
+        // carried by a smooth field.
+        const Vec move_j = current_[j].at - origin_[j].at;
+        return norm_squared(move_i - move_j) > kKeyStretch * kKeyStretch * norm_squared(origin_[i].at - origin_[j].at);
+    }
+    bool breaks_difference_rule(size_t i, const Placed &p, size_t j) const {
+        if (!pair(distinct_, i, j)) {
+            return false;
+        }
+        if (!surely_apart(p.at, current_[j].at, settings_.distinct) &&
+            ciede2000(p.normal, current_[j].normal) < settings_.distinct) {
+            return true;
+        }
+        for (size_t s = 0; s < sims_.size(); ++s) {
+            if (clear_[(i * n_ + j) * sims_.size() + s] != 0 && !stays_clear(i, p, j, s)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The rules against the colour that last stopped colour i go first,
+    // since the moves tried one after another are much alike; then the
+    // cheap rules for every other key, then the rest.
     bool allowed(size_t i, const Placed &p) const {
         const Vec move_i = p.at - origin_[i].at;
         if (norm(move_i) > limit_[i] + 1e-9) {
             return false;
         }
-        // The cheap rules first, for every other key.
-        const double lightness = origin_[i].normal.L;
+        const size_t last = last_stopped_by_[i];
+        if (last < n_ && (breaks_cheap_rule(i, p, move_i, last) || breaks_difference_rule(i, p, last))) {
+            return false;
+        }
         for (size_t j = 0; j < n_; ++j) {
-            if (j == i) {
-                continue;
-            }
-            const double was = lightness - origin_[j].normal.L;
-            const double now = p.normal.L - current_[j].normal.L;
-            const double margin = std::min(std::abs(was), kLightnessMargin) / 2.0;
-            if (std::abs(was) >= kLightnessStep && ((was > 0.0 && now < margin) || (was < 0.0 && now > -margin))) {
-                return false;
-            }
-            // Moves that differ much over a short distance could not be
-            // carried by a smooth field.
-            const Vec move_j = current_[j].at - origin_[j].at;
-            if (norm_squared(move_i - move_j) > kKeyStretch * kKeyStretch * norm_squared(origin_[i].at - origin_[j].at)) {
+            if (j != i && breaks_cheap_rule(i, p, move_i, j)) {
+                last_stopped_by_[i] = j;
                 return false;
             }
         }
         for (size_t j = 0; j < n_; ++j) {
-            if (j == i || !pair(distinct_, i, j)) {
-                continue;
-            }
-            if (!surely_apart(p.at, current_[j].at, settings_.distinct) &&
-                ciede2000(p.normal, current_[j].normal) < settings_.distinct) {
+            if (j != i && breaks_difference_rule(i, p, j)) {
+                last_stopped_by_[i] = j;
                 return false;
-            }
-            for (size_t s = 0; s < sims_.size(); ++s) {
-                if (clear_[(i * n_ + j) * sims_.size() + s] != 0 && !stays_clear(i, p, j, s)) {
-                    return false;
-                }
             }
         }
         return true;
@@ -753,6 +777,9 @@ private:
     std::vector<uint8_t> clear_;
     // For a clear pair, the least it may come to.
     std::vector<double> kept_;
+    // For each colour, the one whose rules last stopped a move of it (n_
+    // for none yet); only a hint for allowed().
+    mutable std::vector<size_t> last_stopped_by_;
 };
 
 // ---- Step 2: the field ---------------------------------------------------
@@ -821,16 +848,17 @@ struct Field {
 // The grid colours of a table, in the forms the baking needs.
 struct Grid {
     size_t size = 0;
-    std::vector<LinearRgb> linear;
     std::vector<Lab> lab;
     std::vector<Vec> at;
     // How far the field may move each.
     std::vector<double> limit;
-    // The CIEDE2000 difference along each point's edges towards greater r,
-    // g, b and all three (see stretches()), and the squared compressed
-    // distance, zero for edges off the grid.
-    std::vector<double> edge;
+    // Along each point's edges towards greater r, g, b and all three (see
+    // stretches()): the squared compressed distance, zero for edges off the
+    // grid, and the CIEDE2000 difference once edge_difference() has worked
+    // it out (zero until then).
+    std::array<size_t, 4> edge_stride{};
     std::vector<double> edge_squared;
+    mutable std::vector<std::atomic<double>> edge;
     // The points the field may move, by cubes of side kCellSide in the
     // compressed space: those of cell c are cell_points[cell_first[c]] up
     // to cell_first[c + 1], in grid order.
@@ -851,18 +879,17 @@ struct Grid {
 
     explicit Grid(size_t n) : size(n) {
         const size_t count = n * n * n;
-        linear.reserve(count);
         lab.reserve(count);
         at.reserve(count);
         limit.reserve(count);
+        std::vector<double> levels(n);
+        for (size_t v = 0; v < n; ++v) {
+            levels[v] = srgb_to_linear(static_cast<double>(v) * (1.0 / static_cast<double>(n - 1)));
+        }
         for (size_t b = 0; b < n; ++b) {
             for (size_t g = 0; g < n; ++g) {
                 for (size_t r = 0; r < n; ++r) {
-                    const double scale = 1.0 / static_cast<double>(n - 1);
-                    linear.push_back({srgb_to_linear(static_cast<double>(r) * scale),
-                                      srgb_to_linear(static_cast<double>(g) * scale),
-                                      srgb_to_linear(static_cast<double>(b) * scale)});
-                    lab.push_back(lab_of(linear.back()));
+                    lab.push_back(lab_of({levels[r], levels[g], levels[b]}));
                     at.push_back(compressed(lab.back()));
                     limit.push_back(move_limit(lab.back()));
                 }
@@ -884,9 +911,9 @@ struct Grid {
                 cell_points[filled[cell_of(at[index])]++] = static_cast<uint32_t>(index);
             }
         }
-        edge.assign(4 * count, 0.0);
+        edge_stride = {1, n, n * n, 1 + n + n * n};
         edge_squared.assign(4 * count, 0.0);
-        const std::array<size_t, 4> strides{1, n, n * n, 1 + n + n * n};
+        edge = std::vector<std::atomic<double>>(4 * count);
         for (size_t index = 0; index < count; ++index) {
             const size_t r = index % n;
             const size_t g = (index / n) % n;
@@ -894,11 +921,23 @@ struct Grid {
             const std::array<bool, 4> inside{r + 1 < n, g + 1 < n, b + 1 < n, r + 1 < n && g + 1 < n && b + 1 < n};
             for (size_t e = 0; e < 4; ++e) {
                 if (inside[e]) {
-                    edge[index * 4 + e] = ciede2000(lab[index], lab[index + strides[e]]);
-                    edge_squared[index * 4 + e] = norm_squared(at[index + strides[e]] - at[index]);
+                    edge_squared[index * 4 + e] = norm_squared(at[index + edge_stride[e]] - at[index]);
                 }
             }
         }
+    }
+
+    // The CIEDE2000 difference along edge e of point index (on the grid),
+    // worked out when first asked for, since an adaptation measures few of
+    // them.  Threads that race to one store the same value.
+    double edge_difference(size_t index, size_t e) const {
+        std::atomic<double> &known = edge[index * 4 + e];
+        double difference = known.load(std::memory_order_relaxed);
+        if (difference == 0.0) {
+            difference = ciede2000(lab[index], lab[index + edge_stride[e]]);
+            known.store(difference, std::memory_order_relaxed);
+        }
+        return difference;
     }
 };
 
@@ -926,60 +965,95 @@ struct Reach {
     // Each grid point's place in points, or -1.
     std::vector<int32_t> point_of;
 
-    // Each bump visits only the cells its ball overlaps: once to count the
-    // bumps at each point, once to put them in place.
-    Reach(const Field &field, const Grid &grid) : point_of(grid.at.size(), -1) {
-        const auto each_touch = [&](auto &&touch) {
-            for (size_t b = 0; b < field.bumps.size(); ++b) {
-                const Bump &bump = field.bumps[b];
-                const double radius_squared = bump.radius * bump.radius;
-                const Vec low = bump.centre - Vec{bump.radius, bump.radius, bump.radius};
-                const Vec high = bump.centre + Vec{bump.radius, bump.radius, bump.radius};
-                for (size_t cz = Grid::cell_along(low.z, 2); cz <= Grid::cell_along(high.z, 2); ++cz) {
-                    for (size_t cy = Grid::cell_along(low.y, 1); cy <= Grid::cell_along(high.y, 1); ++cy) {
-                        for (size_t cx = Grid::cell_along(low.x, 0); cx <= Grid::cell_along(high.x, 0); ++cx) {
-                            const size_t cell = cx + Grid::kCells[0] * (cy + Grid::kCells[1] * cz);
-                            for (uint32_t e = grid.cell_first[cell]; e < grid.cell_first[cell + 1]; ++e) {
-                                const uint32_t index = grid.cell_points[e];
-                                const double r2 = norm_squared(grid.at[index] - bump.centre) / radius_squared;
-                                if (r2 < 1.0) {
-                                    const double t = 1.0 - r2;
-                                    touch(index, b, bump.weight * t * t * t);
-                                }
+    // Each bump visits once the cells its ball overlaps; its touches are
+    // then put in place by grid point, bump by bump, so each point's bumps
+    // come in order.
+    Reach(const Field &field, const Grid &grid) : point_of(grid.at.size(), 0) {
+        struct Touch {
+            uint32_t index;
+            uint32_t bump;
+            double weight;
+        };
+        std::vector<Touch> touches;
+        // Room for each point the field may move to be touched once, which
+        // most fields do not pass.
+        touches.reserve(grid.cell_points.size());
+        for (size_t b = 0; b < field.bumps.size(); ++b) {
+            const Bump &bump = field.bumps[b];
+            const double radius_squared = bump.radius * bump.radius;
+            const std::array<double, 3> centre{bump.centre.x, bump.centre.y, bump.centre.z};
+            // The squared distance from the centre to each cell's span along
+            // each axis (the end cells reach out without bound), less a
+            // margin for the rounding that placed points in cells.
+            std::array<size_t, 3> lowest{};
+            std::array<size_t, 3> highest{};
+            std::array<std::array<double, std::max({Grid::kCells[0], Grid::kCells[1], Grid::kCells[2]})>, 3> gap{};
+            for (size_t axis = 0; axis < 3; ++axis) {
+                lowest[axis] = Grid::cell_along(centre[axis] - bump.radius, axis);
+                highest[axis] = Grid::cell_along(centre[axis] + bump.radius, axis);
+                for (size_t c = lowest[axis]; c <= highest[axis]; ++c) {
+                    const double from = c == 0 ? -std::numeric_limits<double>::infinity()
+                                               : Grid::kCellOrigin[axis] + Grid::kCellSide * static_cast<double>(c);
+                    const double to = c + 1 == Grid::kCells[axis]
+                                          ? std::numeric_limits<double>::infinity()
+                                          : Grid::kCellOrigin[axis] + Grid::kCellSide * static_cast<double>(c + 1);
+                    const double apart = std::max({0.0, from - centre[axis] - 1e-9, centre[axis] - to - 1e-9});
+                    gap[axis][c] = apart * apart;
+                }
+            }
+            for (size_t cz = lowest[2]; cz <= highest[2]; ++cz) {
+                for (size_t cy = lowest[1]; cy <= highest[1]; ++cy) {
+                    const double gap_yz = gap[2][cz] + gap[1][cy];
+                    if (gap_yz >= radius_squared) {
+                        continue;
+                    }
+                    for (size_t cx = lowest[0]; cx <= highest[0]; ++cx) {
+                        if (gap_yz + gap[0][cx] >= radius_squared) {
+                            continue;
+                        }
+                        const size_t cell = cx + Grid::kCells[0] * (cy + Grid::kCells[1] * cz);
+                        for (uint32_t e = grid.cell_first[cell]; e < grid.cell_first[cell + 1]; ++e) {
+                            const uint32_t index = grid.cell_points[e];
+                            const double r2 = norm_squared(grid.at[index] - bump.centre) / radius_squared;
+                            if (r2 < 1.0) {
+                                const double t = 1.0 - r2;
+                                touches.push_back({index, static_cast<uint32_t>(b), bump.weight * t * t * t});
                             }
                         }
                     }
                 }
             }
-        };
-        // end[index]: where the entries of the grid point index end, once
-        // all are in place.
-        std::vector<uint32_t> end(grid.at.size() + 1, 0);
-        each_touch([&](uint32_t index, size_t, double) { ++end[index + 1]; });
-        for (size_t index = 1; index < end.size(); ++index) {
-            end[index] += end[index - 1];
         }
-        bumps.resize(end.back());
-        weights.resize(end.back());
-        // Bump by bump, so each point's bumps come in order.
-        each_touch([&](uint32_t index, size_t b, double weight) {
-            const uint32_t slot = end[index]++;
-            bumps[slot] = static_cast<uint32_t>(b);
-            weights[slot] = weight;
-        });
-        uint32_t start = 0;
-        for (size_t index = 0; index < grid.at.size(); ++index) {
-            if (end[index] > start) {
-                double sum = 0.0;
-                for (uint32_t e = start; e < end[index]; ++e) {
-                    sum += weights[e];
-                }
-                point_of[index] = static_cast<int32_t>(points.size());
-                points.push_back(static_cast<uint32_t>(index));
-                first.push_back(end[index]);
-                total.push_back(sum);
+        // point_of counts each point's touches, then numbers the points.
+        for (const Touch &touch : touches) {
+            ++point_of[touch.index];
+        }
+        points.reserve(touches.size());
+        first.reserve(touches.size() + 1);
+        for (size_t index = 0; index < point_of.size(); ++index) {
+            if (point_of[index] == 0) {
+                point_of[index] = -1;
+                continue;
             }
-            start = end[index];
+            first.push_back(first.back() + static_cast<uint32_t>(point_of[index]));
+            point_of[index] = static_cast<int32_t>(points.size());
+            points.push_back(static_cast<uint32_t>(index));
+        }
+        bumps.resize(touches.size());
+        weights.resize(touches.size());
+        std::vector<uint32_t> next(first.begin(), first.end() - 1);
+        for (const Touch &touch : touches) {
+            const uint32_t slot = next[static_cast<size_t>(point_of[touch.index])]++;
+            bumps[slot] = touch.bump;
+            weights[slot] = touch.weight;
+        }
+        total.resize(points.size());
+        for (size_t p = 0; p < points.size(); ++p) {
+            double sum = 0.0;
+            for (uint32_t e = first[p]; e < first[p + 1]; ++e) {
+                sum += weights[e];
+            }
+            total[p] = sum;
         }
     }
 
@@ -1066,7 +1140,12 @@ std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked 
         }
         const Lab &lab_from = p_from < 0 ? grid.lab[from] : baked.lab[static_cast<size_t>(p_from)];
         const Lab &lab_to = p_to < 0 ? grid.lab[to] : baked.lab[static_cast<size_t>(p_to)];
-        const double before = grid.edge[from * 4 + e];
+        const double before = grid.edge_difference(from, e);
+        // Only a stretch past kMaxStretch counts.
+        const double most = kMaxStretch * before / (1.0 + 1e-9);
+        if (ciede2000_squared_ceiling(lab_from, lab_to) <= most * most) {
+            return;
+        }
         const double stretch = before > 0.0 ? ciede2000(lab_from, lab_to) / before : 1.0;
         worst[from] = std::max(worst[from], stretch);
         worst[to] = std::max(worst[to], stretch);
@@ -1110,11 +1189,14 @@ ColorMap::ColorMap(size_t size) : size_(std::clamp<size_t>(size, 2, 129)) {
     for (size_t v = 0; v < size_; ++v) {
         values[v] = static_cast<float>(v) * scale;
     }
-    table_.reserve(size_ * size_ * size_ * 3);
+    table_.resize(size_ * size_ * size_ * 3);
+    float *entry = table_.data();
     for (size_t b = 0; b < size_; ++b) {
         for (size_t g = 0; g < size_; ++g) {
-            for (size_t r = 0; r < size_; ++r) {
-                table_.insert(table_.end(), {values[r], values[g], values[b]});
+            for (size_t r = 0; r < size_; ++r, entry += 3) {
+                entry[0] = values[r];
+                entry[1] = values[g];
+                entry[2] = values[b];
             }
         }
     }

@@ -82,6 +82,26 @@ inline double ciede2000(const Lab &x, const Lab &y) {
     return std::sqrt(lt * lt + ct * ct + ht * ht + rt * ct * ht);
 }
 
+// Bounds on ciede2000(x, y) for loops that need only know on which side of
+// a value it falls.  It is at least its lightness term, |dL| / SL: the
+// rotation term takes at most sin 60 times twice the product of the chroma
+// and hue terms, which is less than the sum of their squares.  Its square is
+// at most dL^2 + (1 + sin 60) (2.25 da^2 + db^2): every weight is at least
+// 1, a' is at most 1.5 a, and the chroma and hue terms' squares add up to
+// at most the squared distance in a', b.
+inline double ciede2000_lightness_term(const Lab &x, const Lab &y) {
+    const double mean_l = 0.5 * (x.L + y.L);
+    const double l50 = (mean_l - 50.0) * (mean_l - 50.0);
+    return std::abs(y.L - x.L) / (1.0 + 0.015 * l50 / std::sqrt(20.0 + l50));
+}
+
+inline double ciede2000_squared_ceiling(const Lab &x, const Lab &y) {
+    const double dl = y.L - x.L;
+    const double da = y.a - x.a;
+    const double db = y.b - x.b;
+    return dl * dl + 1.8661 * (2.25 * da * da + db * db);
+}
+
 }  // namespace tintwarden::sim
 
 #endif  // TINTWARDEN_SIM_CIEDE2000_H

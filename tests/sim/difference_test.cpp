@@ -60,6 +60,55 @@ TEST(Difference, InlineCiede2000AgreesWithLittleCms) {
     }
 }
 
+// The bounds that spare the adaptation CIEDE2000 where they settle a
+// comparison, over random pairs near and far, greys, opposite hues and
+// saturated blues (where the rotation term is largest): never on the wrong
+// side of it, and the lower one met when only lightness differs.
+TEST(Difference, Ciede2000BoundsHoldOnEitherSide) {
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): the same values every run.
+    std::mt19937 random(2005);
+    std::uniform_real_distribution<double> lightness(0.0, 100.0);
+    std::uniform_real_distribution<double> axis(-128.0, 128.0);
+    std::uniform_real_distribution<double> nudge(-3.0, 3.0);
+    std::uniform_real_distribution<double> blue_hue(235.0, 315.0);
+    std::uniform_real_distribution<double> chroma(0.0, 120.0);
+    const auto blue = [&] {
+        const double h = blue_hue(random) * M_PI / 180.0;
+        const double c = chroma(random);
+        return Lab{lightness(random), c * std::cos(h), c * std::sin(h)};
+    };
+    for (int trial = 0; trial < 300000; ++trial) {
+        Lab x{lightness(random), axis(random), axis(random)};
+        Lab y{lightness(random), axis(random), axis(random)};
+        switch (trial % 5) {
+        case 0:
+            y = {x.L + nudge(random), x.a + nudge(random), x.b + nudge(random)};
+            break;
+        case 1:
+            y = {y.L, -x.a, -x.b};
+            break;
+        case 2:
+            x = blue();
+            y = blue();
+            break;
+        case 3:
+            y = {y.L, x.a, x.b};
+            ASSERT_NEAR(ciede2000_lightness_term(x, y), ciede2000(x, y), 1e-12);
+            break;
+        default:
+            break;
+        }
+        if (trial % 7 == 0) {
+            x.a = x.b = 0.0;
+        }
+        const double difference = ciede2000(x, y);
+        ASSERT_LE(ciede2000_lightness_term(x, y), difference * (1.0 + 1e-12))
+            << x.L << " " << x.a << " " << x.b << " / " << y.L << " " << y.a << " " << y.b;
+        ASSERT_LE(difference * difference, ciede2000_squared_ceiling(x, y) * (1.0 + 1e-12))
+            << x.L << " " << x.a << " " << x.b << " / " << y.L << " " << y.a << " " << y.b;
+    }
+}
+
 oracle::Lab oracle_lab(Rgb8 c) { return oracle::lab(c.r, c.g, c.b); }
 
 // D65, not the D50 of the ICC connection space: for saturated colours the
