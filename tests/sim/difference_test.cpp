@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <tintwarden/sim/difference.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 #include <random>
 
 #include "ciede2000.h"
@@ -57,6 +59,46 @@ TEST(Difference, InlineCiede2000AgreesWithLittleCms) {
         }
         ASSERT_NEAR(ciede2000(x, y), delta_e2000(x, y), 1e-9) << x.L << " " << x.a << " " << x.b << " / " << y.L << " "
                                                               << y.a << " " << y.b;
+    }
+}
+
+// The same over a lattice of CIELAB, every pair of points on it within a
+// few steps of each other and each against far points, so that every hue
+// pair, grey, near grey and exact opposite is met with small and large
+// differences alike.
+TEST(Difference, InlineCiede2000AgreesWithLittleCmsOverALattice) {
+    std::vector<Lab> lattice;
+    for (double L = 0.0; L <= 100.0; L += 12.5) {
+        for (double a = -120.0; a <= 120.0; a += 7.5) {
+            for (double b = -120.0; b <= 120.0; b += 7.5) {
+                lattice.push_back({L, a, b});
+            }
+        }
+    }
+    const std::array<Lab, 5> offsets{Lab{0.0, 0.0, 0.0}, Lab{0.0, 0.3, -0.2}, Lab{0.5, 1e-6, 0.0},
+                                     Lab{-2.0, 4.0, 3.0}, Lab{1.0, -0.001, 0.001}};
+    for (size_t i = 0; i < lattice.size(); ++i) {
+        const Lab &x = lattice[i];
+        for (const Lab &offset : offsets) {
+            const Lab near{x.L + offset.L, x.a + offset.a, x.b + offset.b};
+            ASSERT_NEAR(ciede2000(x, near), delta_e2000(x, near), 1e-9) << x.L << " " << x.a << " " << x.b;
+            ASSERT_NEAR(ciede2000(near, x), delta_e2000(near, x), 1e-9) << x.L << " " << x.a << " " << x.b;
+        }
+        for (size_t j = i % 37; j < lattice.size(); j += 37) {
+            const Lab &y = lattice[j];
+            // At exactly opposite hues the mean hue jumps by half a turn,
+            // and where the hues mirror each other about +a it jumps from
+            // 0 to 360 degrees (which the rotation term tells apart): at
+            // both, Little CMS's rounding of the two angles picks the side.
+            // Only on the axes are the opposite angles exact.
+            const bool opposite = x.a * y.b == x.b * y.a && x.a * y.a + x.b * y.b < 0.0;
+            const bool mirrored = x.a > 0.0 && y.a > 0.0 && x.b != 0.0 && x.a * y.b == -x.b * y.a;
+            if ((opposite && x.a != 0.0 && x.b != 0.0) || mirrored) {
+                continue;
+            }
+            ASSERT_NEAR(ciede2000(x, y), delta_e2000(x, y), 1e-9)
+                << x.L << " " << x.a << " " << x.b << " / " << y.L << " " << y.a << " " << y.b;
+        }
     }
 }
 
