@@ -275,6 +275,13 @@ bool surely_apart(const Vec &x, const Vec &y, double bound) {
     return norm_squared(x - y) > 4.0 * bound * bound;
 }
 
+// Whether ciede2000(x, y) >= bound, computing it only when its bounds
+// cannot tell.
+bool at_least(const Lab &x, const Lab &y, double bound) {
+    const int side = ciede2000_side(x, y, bound);
+    return side != 0 ? side > 0 : ciede2000(x, y) >= bound;
+}
+
 // The directions the viewers still see: lightness with blue-yellow (b) for
 // protans and deutans, lightness with red-green (a) for tritans, each axis
 // and the diagonals between them; with both kinds of viewer, the
@@ -453,7 +460,8 @@ private:
                 continue;
             }
             for (size_t s = 0; s < sims_.size(); ++s) {
-                if (surely_apart(p.seen_at[s], current_[j].seen_at[s], target_)) {
+                if (surely_apart(p.seen_at[s], current_[j].seen_at[s], target_) ||
+                    ciede2000_side(p.seen[s], current_[j].seen[s], target_) > 0) {
                     continue;
                 }
                 const double shortfall = target_ - ciede2000(p.seen[s], current_[j].seen[s]);
@@ -504,7 +512,7 @@ private:
             return false;
         }
         if (!surely_apart(p.at, current_[j].at, settings_.distinct) &&
-            ciede2000(p.normal, current_[j].normal) < settings_.distinct) {
+            !at_least(p.normal, current_[j].normal, settings_.distinct)) {
             return true;
         }
         for (size_t s = 0; s < sims_.size(); ++s) {
@@ -548,8 +556,7 @@ private:
     // close: rounding alone could make it weak.
     bool stays_clear(size_t i, const Placed &p, size_t j, size_t s) const {
         const double roomy = settings_.weak + kKeptMargin;
-        if (surely_apart(p.seen_at[s], current_[j].seen_at[s], roomy) ||
-            ciede2000(p.seen[s], current_[j].seen[s]) >= roomy) {
+        if (surely_apart(p.seen_at[s], current_[j].seen_at[s], roomy) || at_least(p.seen[s], current_[j].seen[s], roomy)) {
             return true;
         }
         const double kept = kept_[(i * n_ + j) * sims_.size() + s];
@@ -559,7 +566,7 @@ private:
         const auto seen_as_bytes = [&](const Placed &q) {
             return lab_of(decode(sims_[s].simulate(encode(clipped(linear_of(q.normal))))));
         };
-        return ciede2000(seen_as_bytes(p), seen_as_bytes(current_[j])) >= kept;
+        return at_least(seen_as_bytes(p), seen_as_bytes(current_[j]), kept);
     }
 
     // The least simulated difference of pair i, j, over the simulations that
@@ -568,7 +575,8 @@ private:
     double shortest_seen(size_t i, const Placed &p, size_t j, const Placed &q, double floor = 0.0) const {
         double shortest = target_;
         for (size_t s = 0; s < sims_.size() && shortest >= floor; ++s) {
-            if (clear_[(i * n_ + j) * sims_.size() + s] == 0 && !surely_apart(p.seen_at[s], q.seen_at[s], target_)) {
+            if (clear_[(i * n_ + j) * sims_.size() + s] == 0 && !surely_apart(p.seen_at[s], q.seen_at[s], target_) &&
+                ciede2000_side(p.seen[s], q.seen[s], target_) <= 0) {
                 shortest = std::min(shortest, ciede2000(p.seen[s], q.seen[s]));
             }
         }
@@ -1143,7 +1151,7 @@ std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked 
         const double before = grid.edge_difference(from, e);
         // Only a stretch past kMaxStretch counts.
         const double most = kMaxStretch * before / (1.0 + 1e-9);
-        if (ciede2000_squared_ceiling(lab_from, lab_to) <= most * most) {
+        if (ciede2000_squared_ceiling(lab_from, lab_to) <= most * most || ciede2000_side(lab_from, lab_to, most) < 0) {
             return;
         }
         const double stretch = before > 0.0 ? ciede2000(lab_from, lab_to) / before : 1.0;

@@ -102,6 +102,84 @@ inline double ciede2000_squared_ceiling(const Lab &x, const Lab &y) {
     return dl * dl + 1.8661 * (2.25 * da * da + db * db);
 }
 
+// On which side of bound ciede2000(x, y) falls, when that can be told
+// without the rotation term's angle: 1 surely at least bound, -1 surely
+// below it, 0 too close to tell.  Every term is taken as ciede2000() takes
+// it but for three: the hue difference comes from the cross and dot products
+// of (a', b'), the mean hue's cosine and sine (for T) from the sum of their
+// unit vectors, and |R_T| is bounded by R_C sin 60 degrees, or by R_C 2e-4
+// more than 75 degrees of hue from 275, where exp(-9) makes it that small.
+// So no trigonometric function is called.  At exactly opposite hues, where
+// the mean hue is a matter of rounding, it cannot tell.
+inline int ciede2000_side(const Lab &x, const Lab &y, double bound) {
+    constexpr double kDegree = std::numbers::pi / 180.0;
+    constexpr double k25To7 = 6103515625.0;
+    const auto seventh = [](double v) {
+        const double v2 = v * v;
+        return v2 * v2 * v2 * v;
+    };
+    const double mean_c7 = seventh(0.5 * (std::sqrt(x.a * x.a + x.b * x.b) + std::sqrt(y.a * y.a + y.b * y.b)));
+    const double g = 0.5 * (1.0 - std::sqrt(mean_c7 / (mean_c7 + k25To7)));
+    const double a1 = (1.0 + g) * x.a;
+    const double a2 = (1.0 + g) * y.a;
+    const double cp1 = std::sqrt(a1 * a1 + x.b * x.b);
+    const double cp2 = std::sqrt(a2 * a2 + y.b * y.b);
+    // (2 sqrt(C1 C2) sin(dh / 2))^2 = 2 (C1 C2 - dot) = 2 cross^2 / (C1 C2 + dot).
+    double dh_squared = 0.0;
+    double c1 = 1.0;
+    double s1 = 0.0;
+    if (cp1 * cp2 != 0.0) {
+        const double product = cp1 * cp2;
+        const double cross = a1 * y.b - x.b * a2;
+        const double dot = a1 * a2 + x.b * y.b;
+        dh_squared = dot > 0.0 ? 2.0 * cross * cross / (product + dot) : 2.0 * (product - dot);
+        const double sum_a = a1 / cp1 + a2 / cp2;
+        const double sum_b = x.b / cp1 + y.b / cp2;
+        const double length = std::sqrt(sum_a * sum_a + sum_b * sum_b);
+        if ((cross == 0.0 && dot < 0.0) || !(length > 1e-6)) {
+            return 0;
+        }
+        c1 = sum_a / length;
+        s1 = sum_b / length;
+    } else if (cp1 + cp2 != 0.0) {
+        c1 = (cp1 != 0.0 ? a1 : a2) / (cp1 + cp2);
+        s1 = (cp1 != 0.0 ? x.b : y.b) / (cp1 + cp2);
+    }
+    const double c2 = 2.0 * c1 * c1 - 1.0;
+    const double s2 = 2.0 * s1 * c1;
+    const double c3 = c1 * (4.0 * c1 * c1 - 3.0);
+    const double s3 = s1 * (3.0 - 4.0 * s1 * s1);
+    const double c4 = 2.0 * c2 * c2 - 1.0;
+    const double s4 = 2.0 * s2 * c2;
+    const double t = 1.0 - 0.17 * (c1 * std::cos(30.0 * kDegree) + s1 * std::sin(30.0 * kDegree)) + 0.24 * c2 +
+                     0.32 * (c3 * std::cos(6.0 * kDegree) - s3 * std::sin(6.0 * kDegree)) -
+                     0.20 * (c4 * std::cos(63.0 * kDegree) + s4 * std::sin(63.0 * kDegree));
+    const double mean_l = 0.5 * (x.L + y.L);
+    const double mean_cp = 0.5 * (cp1 + cp2);
+    const double l50 = (mean_l - 50.0) * (mean_l - 50.0);
+    const double sl = 1.0 + 0.015 * l50 / std::sqrt(20.0 + l50);
+    const double sc = 1.0 + 0.045 * mean_cp;
+    const double sh = 1.0 + 0.015 * mean_cp * t;
+    const double mean_cp7 = seventh(mean_cp);
+    const double toward_blue = c1 * std::cos(275.0 * kDegree) + s1 * std::sin(275.0 * kDegree);
+    const double rotation = 2.0 * std::sqrt(mean_cp7 / (mean_cp7 + k25To7)) *
+                            (toward_blue < std::cos(75.0 * kDegree) ? 2e-4 : std::sin(60.0 * kDegree));
+    const double lt = (y.L - x.L) / sl;
+    const double ct = (cp2 - cp1) / sc;
+    const double ht_squared = dh_squared / (sh * sh);
+    const double base = lt * lt + ct * ct + ht_squared;
+    const double slack = rotation * std::abs(ct) * std::sqrt(ht_squared);
+    // Margins for rounding, far above it.
+    const double bound_squared = bound * bound;
+    if (base - slack > bound_squared * (1.0 + 1e-9) + 1e-12) {
+        return 1;
+    }
+    if (base + slack < bound_squared * (1.0 - 1e-9) - 1e-12) {
+        return -1;
+    }
+    return 0;
+}
+
 }  // namespace tintwarden::sim
 
 #endif  // TINTWARDEN_SIM_CIEDE2000_H

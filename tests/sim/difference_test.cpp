@@ -119,6 +119,8 @@ TEST(Difference, Ciede2000BoundsHoldOnEitherSide) {
         const double c = chroma(random);
         return Lab{lightness(random), c * std::cos(h), c * std::sin(h)};
     };
+    int told = 0;
+    int far = 0;
     for (int trial = 0; trial < 300000; ++trial) {
         Lab x{lightness(random), axis(random), axis(random)};
         Lab y{lightness(random), axis(random), axis(random)};
@@ -144,11 +146,23 @@ TEST(Difference, Ciede2000BoundsHoldOnEitherSide) {
             x.a = x.b = 0.0;
         }
         const double difference = ciede2000(x, y);
+        // The side of a bound, told without the rotation angle: never the
+        // wrong one, for bounds just either side of the difference and far
+        // from it, and told for most of the far ones (not for all: for
+        // saturated blues the rotation term leaves much room).
+        for (const double bound : {difference * (1.0 - 1e-6), difference * (1.0 + 1e-6), 0.8 * difference, 1.25 * difference, 10.0}) {
+            const int side = ciede2000_side(x, y, bound);
+            ASSERT_TRUE(side == 0 || (side > 0) == (difference >= bound))
+                << side << " " << bound << ": " << x.L << " " << x.a << " " << x.b << " / " << y.L << " " << y.a << " " << y.b;
+            told += side != 0 && std::abs(bound - difference) > 0.1 * difference;
+            far += std::abs(bound - difference) > 0.1 * difference;
+        }
         ASSERT_LE(ciede2000_lightness_term(x, y), difference * (1.0 + 1e-12))
             << x.L << " " << x.a << " " << x.b << " / " << y.L << " " << y.a << " " << y.b;
         ASSERT_LE(difference * difference, ciede2000_squared_ceiling(x, y) * (1.0 + 1e-12))
             << x.L << " " << x.a << " " << x.b << " / " << y.L << " " << y.a << " " << y.b;
     }
+    EXPECT_GT(told, 0.75 * far);
 }
 
 oracle::Lab oracle_lab(Rgb8 c) { return oracle::lab(c.r, c.g, c.b); }
