@@ -278,8 +278,11 @@ bool surely_apart(const Vec &x, const Vec &y, double bound) {
 // Whether ciede2000(x, y) >= bound, computing it only when its bounds
 // cannot tell.
 bool at_least(const Lab &x, const Lab &y, double bound) {
-    const int side = ciede2000_side(x, y, bound);
-    return side != 0 ? side > 0 : ciede2000(x, y) >= bound;
+    const Ciede2000Range range = ciede2000_range(x, y);
+    if (range.surely_at_least(bound) || range.surely_below(bound)) {
+        return range.surely_at_least(bound);
+    }
+    return ciede2000(x, y) >= bound;
 }
 
 // The directions the viewers still see: lightness with blue-yellow (b) for
@@ -461,7 +464,7 @@ private:
             }
             for (size_t s = 0; s < sims_.size(); ++s) {
                 if (surely_apart(p.seen_at[s], current_[j].seen_at[s], target_) ||
-                    ciede2000_side(p.seen[s], current_[j].seen[s], target_) > 0) {
+                    ciede2000_range(p.seen[s], current_[j].seen[s]).surely_at_least(target_)) {
                     continue;
                 }
                 const double shortfall = target_ - ciede2000(p.seen[s], current_[j].seen[s]);
@@ -571,12 +574,19 @@ private:
 
     // The least simulated difference of pair i, j, over the simulations that
     // found it confused or weak (the others are held by allowed()).
-    // Capped at the target; once it is below floor, any value below floor.
+    // Capped at the target; once it is surely below floor, any value below
+    // floor.
     double shortest_seen(size_t i, const Placed &p, size_t j, const Placed &q, double floor = 0.0) const {
         double shortest = target_;
         for (size_t s = 0; s < sims_.size() && shortest >= floor; ++s) {
-            if (clear_[(i * n_ + j) * sims_.size() + s] == 0 && !surely_apart(p.seen_at[s], q.seen_at[s], target_) &&
-                ciede2000_side(p.seen[s], q.seen[s], target_) <= 0) {
+            if (clear_[(i * n_ + j) * sims_.size() + s] != 0 || surely_apart(p.seen_at[s], q.seen_at[s], target_)) {
+                continue;
+            }
+            const Ciede2000Range range = ciede2000_range(p.seen[s], q.seen[s]);
+            if (range.surely_below(floor)) {
+                return -1.0;
+            }
+            if (!range.surely_at_least(target_)) {
                 shortest = std::min(shortest, ciede2000(p.seen[s], q.seen[s]));
             }
         }
@@ -1151,7 +1161,7 @@ std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked 
         const double before = grid.edge_difference(from, e);
         // Only a stretch past kMaxStretch counts.
         const double most = kMaxStretch * before / (1.0 + 1e-9);
-        if (ciede2000_squared_ceiling(lab_from, lab_to) <= most * most || ciede2000_side(lab_from, lab_to, most) < 0) {
+        if (ciede2000_squared_ceiling(lab_from, lab_to) <= most * most || ciede2000_range(lab_from, lab_to).surely_below(most)) {
             return;
         }
         const double stretch = before > 0.0 ? ciede2000(lab_from, lab_to) / before : 1.0;

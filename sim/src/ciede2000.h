@@ -7,6 +7,7 @@
 #include <tintwarden/sim/difference.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace tintwarden::sim {
@@ -102,16 +103,23 @@ inline double ciede2000_squared_ceiling(const Lab &x, const Lab &y) {
     return dl * dl + 1.8661 * (2.25 * da * da + db * db);
 }
 
-// On which side of bound ciede2000(x, y) falls, when that can be told
-// without the rotation term's angle: 1 surely at least bound, -1 surely
-// below it, 0 too close to tell.  Every term is taken as ciede2000() takes
+// Bounds on ciede2000(x, y) that tell on which side of a value it falls
+// wherever the rotation term's angle cannot tip it.  Every term is taken as ciede2000() takes
 // it but for three: the hue difference comes from the cross and dot products
 // of (a', b'), the mean hue's cosine and sine (for T) from the sum of their
 // unit vectors, and |R_T| is bounded by R_C sin 60 degrees, or by R_C 2e-4
 // more than 75 degrees of hue from 275, where exp(-9) makes it that small.
 // So no trigonometric function is called.  At exactly opposite hues, where
-// the mean hue is a matter of rounding, it cannot tell.
-inline int ciede2000_side(const Lab &x, const Lab &y, double bound) {
+// the mean hue is a matter of rounding, they tell nothing.
+struct Ciede2000Range {
+    // The squares of the bounds, widened far beyond rounding.
+    double low_squared = 0.0;
+    double high_squared = std::numeric_limits<double>::infinity();
+    bool surely_at_least(double bound) const { return low_squared > bound * bound; }
+    bool surely_below(double bound) const { return high_squared < bound * bound; }
+};
+
+inline Ciede2000Range ciede2000_range(const Lab &x, const Lab &y) {
     constexpr double kDegree = std::numbers::pi / 180.0;
     constexpr double k25To7 = 6103515625.0;
     const auto seventh = [](double v) {
@@ -137,7 +145,7 @@ inline int ciede2000_side(const Lab &x, const Lab &y, double bound) {
         const double sum_b = x.b / cp1 + y.b / cp2;
         const double length = std::sqrt(sum_a * sum_a + sum_b * sum_b);
         if ((cross == 0.0 && dot < 0.0) || !(length > 1e-6)) {
-            return 0;
+            return {};
         }
         c1 = sum_a / length;
         s1 = sum_b / length;
@@ -169,15 +177,7 @@ inline int ciede2000_side(const Lab &x, const Lab &y, double bound) {
     const double ht_squared = dh_squared / (sh * sh);
     const double base = lt * lt + ct * ct + ht_squared;
     const double slack = rotation * std::abs(ct) * std::sqrt(ht_squared);
-    // Margins for rounding, far above it.
-    const double bound_squared = bound * bound;
-    if (base - slack > bound_squared * (1.0 + 1e-9) + 1e-12) {
-        return 1;
-    }
-    if (base + slack < bound_squared * (1.0 - 1e-9) - 1e-12) {
-        return -1;
-    }
-    return 0;
+    return {(base - slack) * (1.0 - 1e-9) - 1e-12, (base + slack) * (1.0 + 1e-9) + 1e-12};
 }
 
 }  // namespace tintwarden::sim

@@ -151,10 +151,13 @@ TEST(Difference, Ciede2000BoundsHoldOnEitherSide) {
         // from it, and told for most of the far ones (not for all: for
         // saturated blues the rotation term leaves much room).
         for (const double bound : {difference * (1.0 - 1e-6), difference * (1.0 + 1e-6), 0.8 * difference, 1.25 * difference, 10.0}) {
-            const int side = ciede2000_side(x, y, bound);
-            ASSERT_TRUE(side == 0 || (side > 0) == (difference >= bound))
-                << side << " " << bound << ": " << x.L << " " << x.a << " " << x.b << " / " << y.L << " " << y.a << " " << y.b;
-            told += side != 0 && std::abs(bound - difference) > 0.1 * difference;
+            const Ciede2000Range range = ciede2000_range(x, y);
+            ASSERT_FALSE(range.surely_at_least(bound) && difference < bound)
+                << bound << ": " << x.L << " " << x.a << " " << x.b << " / " << y.L << " " << y.a << " " << y.b;
+            ASSERT_FALSE(range.surely_below(bound) && difference >= bound)
+                << bound << ": " << x.L << " " << x.a << " " << x.b << " / " << y.L << " " << y.a << " " << y.b;
+            const bool told_side = range.surely_at_least(bound) || range.surely_below(bound);
+            told += told_side && std::abs(bound - difference) > 0.1 * difference;
             far += std::abs(bound - difference) > 0.1 * difference;
         }
         ASSERT_LE(ciede2000_lightness_term(x, y), difference * (1.0 + 1e-12))
