@@ -391,8 +391,8 @@ public:
     // Passes over the pairs, each separated on its own; a pair that found no
     // move is tried again only once one of its colours has moved since.
     void separate_pairs() {
-        tried_.resize(n_ * directions_.size() * kPairSteps * 2);
-        tried_known_.assign(tried_.size(), 0);
+        tried_.resize(n_);
+        tried_slot_.assign(n_ * directions_.size() * kPairSteps * 2, kUntried);
         std::vector<size_t> moves_of(n_, 0);
         std::vector<size_t> failed_at(n_ * n_, std::numeric_limits<size_t>::max());
         for (int pass = 0; pass < kPairPasses; ++pass) {
@@ -711,18 +711,24 @@ private:
     // Colour k placed at length along direction d from where it is, the
     // step-th (or, if half, half the step-th) length of the pair moves:
     // kept until k moves, since the pairs of one colour try the same moves.
+    // Only the places tried are stored, in room reserved for all of a key's,
+    // so that the references handed out hold until it moves.
     const Placed &tried(size_t k, size_t d, size_t step, bool half, double length) {
-        const size_t slot = ((k * directions_.size() + d) * kPairSteps + step) * 2 + (half ? 1 : 0);
-        if (!tried_known_[slot]) {
-            tried_[slot] = place(current_[k].at + length * directions_[d]);
-            tried_known_[slot] = 1;
+        const size_t per_key = directions_.size() * kPairSteps * 2;
+        uint32_t &index = tried_slot_[k * per_key + (d * kPairSteps + step) * 2 + (half ? 1 : 0)];
+        std::vector<Placed> &places = tried_[k];
+        if (index == kUntried) {
+            places.reserve(per_key);
+            index = static_cast<uint32_t>(places.size());
+            places.push_back(place(current_[k].at + length * directions_[d]));
         }
-        return tried_[slot];
+        return places[index];
     }
     void forget_tried(size_t k) {
         const size_t per_key = directions_.size() * kPairSteps * 2;
-        std::fill(tried_known_.begin() + static_cast<std::ptrdiff_t>(k * per_key),
-                  tried_known_.begin() + static_cast<std::ptrdiff_t>((k + 1) * per_key), 0);
+        std::fill(tried_slot_.begin() + static_cast<std::ptrdiff_t>(k * per_key),
+                  tried_slot_.begin() + static_cast<std::ptrdiff_t>((k + 1) * per_key), kUntried);
+        tried_[k].clear();
     }
 
     // One descent step for colour i along the numerical gradient, halved
@@ -780,8 +786,11 @@ private:
     // each one's opposite, and the places tried along them (see tried()).
     std::vector<Vec> directions_;
     std::vector<size_t> opposite_;
-    std::vector<Placed> tried_;
-    std::vector<uint8_t> tried_known_;
+    // For each key, the places tried; for each slot, its place's index
+    // there or kUntried.
+    static constexpr uint32_t kUntried = std::numeric_limits<uint32_t>::max();
+    std::vector<std::vector<Placed>> tried_;
+    std::vector<uint32_t> tried_slot_;
     const AdaptSettings &settings_;
     double target_;
     // How far each key may move.
