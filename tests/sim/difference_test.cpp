@@ -68,10 +68,10 @@ TEST(Difference, InlineCiede2000AgreesWithLittleCms) {
 // differences alike.
 TEST(Difference, InlineCiede2000AgreesWithLittleCmsOverALattice) {
     std::vector<Lab> lattice;
-    for (double L = 0.0; L <= 100.0; L += 12.5) {
-        for (double a = -120.0; a <= 120.0; a += 7.5) {
-            for (double b = -120.0; b <= 120.0; b += 7.5) {
-                lattice.push_back({L, a, b});
+    for (int l = 0; l <= 8; ++l) {
+        for (int a = -16; a <= 16; ++a) {
+            for (int b = -16; b <= 16; ++b) {
+                lattice.push_back({12.5 * l, 7.5 * a, 7.5 * b});
             }
         }
     }
