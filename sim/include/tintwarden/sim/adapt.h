@@ -147,8 +147,8 @@ struct Adaptation {
 // each).  Deterministic: the same arguments give the same table, bit for
 // bit.  A palette in which no viewer finds a distinct pair confused or weak
 // gets the identity (about 0.1 ms).  About 0.2 s for 64 colours and one
-// viewer (0.6-0.9 s for all three), most of it as step 1 runs twice; for 10
-// colours 1-7 ms, growing with the share of the table the moved colours'
+// viewer (0.8 s for all three), most of it as steps 1 and 2 run twice; for
+// 10 colours 1-6 ms, growing with the share of the table the moved colours'
 // bumps reach.
 Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers, const AdaptSettings &settings);
 
