@@ -12,22 +12,64 @@
 
 namespace tintwarden::sim {
 
-// The seventh powers and the multiples of the mean hue in T are taken by
-// products and angle-sum identities rather than pow() and cos().
-inline double ciede2000(const Lab &x, const Lab &y) {
-    constexpr double kPi = std::numbers::pi;
-    constexpr double kDegree = kPi / 180.0;
-    constexpr double k25To7 = 6103515625.0;
-    const auto seventh = [](double v) {
-        const double v2 = v * v;
-        return v2 * v2 * v2 * v;
-    };
+namespace ciede2000_parts {
+
+inline constexpr double kPi = std::numbers::pi;
+inline constexpr double kDegree = kPi / 180.0;
+inline constexpr double k25To7 = 6103515625.0;
+
+inline double seventh(double v) {
+    const double v2 = v * v;
+    return v2 * v2 * v2 * v;
+}
+
+// a' of both colours and their chroma C' from a' and b.
+struct Primed {
+    double a1;
+    double a2;
+    double cp1;
+    double cp2;
+};
+
+inline Primed primed(const Lab &x, const Lab &y) {
     const double mean_c7 = seventh(0.5 * (std::sqrt(x.a * x.a + x.b * x.b) + std::sqrt(y.a * y.a + y.b * y.b)));
     const double g = 0.5 * (1.0 - std::sqrt(mean_c7 / (mean_c7 + k25To7)));
     const double a1 = (1.0 + g) * x.a;
     const double a2 = (1.0 + g) * y.a;
-    const double cp1 = std::sqrt(a1 * a1 + x.b * x.b);
-    const double cp2 = std::sqrt(a2 * a2 + y.b * y.b);
+    return {a1, a2, std::sqrt(a1 * a1 + x.b * x.b), std::sqrt(a2 * a2 + y.b * y.b)};
+}
+
+// SL, SC and SH from the colours, their C' and the cosine c1 and sine s1 of
+// the mean hue (for T).
+struct Weights {
+    double sl;
+    double sc;
+    double sh;
+};
+
+inline Weights weights(const Lab &x, const Lab &y, double cp1, double cp2, double c1, double s1) {
+    const double c2 = 2.0 * c1 * c1 - 1.0;
+    const double s2 = 2.0 * s1 * c1;
+    const double c3 = c1 * (4.0 * c1 * c1 - 3.0);
+    const double s3 = s1 * (3.0 - 4.0 * s1 * s1);
+    const double c4 = 2.0 * c2 * c2 - 1.0;
+    const double s4 = 2.0 * s2 * c2;
+    const double t = 1.0 - 0.17 * (c1 * std::cos(30.0 * kDegree) + s1 * std::sin(30.0 * kDegree)) + 0.24 * c2 +
+                     0.32 * (c3 * std::cos(6.0 * kDegree) - s3 * std::sin(6.0 * kDegree)) -
+                     0.20 * (c4 * std::cos(63.0 * kDegree) + s4 * std::sin(63.0 * kDegree));
+    const double mean_l = 0.5 * (x.L + y.L);
+    const double mean_cp = 0.5 * (cp1 + cp2);
+    const double l50 = (mean_l - 50.0) * (mean_l - 50.0);
+    return {1.0 + 0.015 * l50 / std::sqrt(20.0 + l50), 1.0 + 0.045 * mean_cp, 1.0 + 0.015 * mean_cp * t};
+}
+
+}  // namespace ciede2000_parts
+
+// The seventh powers and the multiples of the mean hue in T are taken by
+// products and angle-sum identities rather than pow() and cos().
+inline double ciede2000(const Lab &x, const Lab &y) {
+    using namespace ciede2000_parts;
+    const auto [a1, a2, cp1, cp2] = primed(x, y);
     const auto hue = [](double b, double a) {
         if (a == 0.0 && b == 0.0) {
             return 0.0;
@@ -56,23 +98,8 @@ inline double ciede2000(const Lab &x, const Lab &y) {
     const double dc = cp2 - cp1;
     const double dH = 2.0 * std::sqrt(cp1 * cp2) * std::sin(0.5 * dh);
 
-    const double c1 = std::cos(mean_h);
-    const double s1 = std::sin(mean_h);
-    const double c2 = 2.0 * c1 * c1 - 1.0;
-    const double s2 = 2.0 * s1 * c1;
-    const double c3 = c1 * (4.0 * c1 * c1 - 3.0);
-    const double s3 = s1 * (3.0 - 4.0 * s1 * s1);
-    const double c4 = 2.0 * c2 * c2 - 1.0;
-    const double s4 = 2.0 * s2 * c2;
-    const double t = 1.0 - 0.17 * (c1 * std::cos(30.0 * kDegree) + s1 * std::sin(30.0 * kDegree)) + 0.24 * c2 +
-                     0.32 * (c3 * std::cos(6.0 * kDegree) - s3 * std::sin(6.0 * kDegree)) -
-                     0.20 * (c4 * std::cos(63.0 * kDegree) + s4 * std::sin(63.0 * kDegree));
-    const double mean_l = 0.5 * (x.L + y.L);
+    const auto [sl, sc, sh] = weights(x, y, cp1, cp2, std::cos(mean_h), std::sin(mean_h));
     const double mean_cp = 0.5 * (cp1 + cp2);
-    const double l50 = (mean_l - 50.0) * (mean_l - 50.0);
-    const double sl = 1.0 + 0.015 * l50 / std::sqrt(20.0 + l50);
-    const double sc = 1.0 + 0.045 * mean_cp;
-    const double sh = 1.0 + 0.015 * mean_cp * t;
     const double angle = (mean_h / kDegree - 275.0) / 25.0;
     const double d_theta = 30.0 * kDegree * std::exp(-angle * angle);
     const double mean_cp7 = seventh(mean_cp);
@@ -120,18 +147,8 @@ struct Ciede2000Range {
 };
 
 inline Ciede2000Range ciede2000_range(const Lab &x, const Lab &y) {
-    constexpr double kDegree = std::numbers::pi / 180.0;
-    constexpr double k25To7 = 6103515625.0;
-    const auto seventh = [](double v) {
-        const double v2 = v * v;
-        return v2 * v2 * v2 * v;
-    };
-    const double mean_c7 = seventh(0.5 * (std::sqrt(x.a * x.a + x.b * x.b) + std::sqrt(y.a * y.a + y.b * y.b)));
-    const double g = 0.5 * (1.0 - std::sqrt(mean_c7 / (mean_c7 + k25To7)));
-    const double a1 = (1.0 + g) * x.a;
-    const double a2 = (1.0 + g) * y.a;
-    const double cp1 = std::sqrt(a1 * a1 + x.b * x.b);
-    const double cp2 = std::sqrt(a2 * a2 + y.b * y.b);
+    using namespace ciede2000_parts;
+    const auto [a1, a2, cp1, cp2] = primed(x, y);
     // (2 sqrt(C1 C2) sin(dh / 2))^2 = 2 (C1 C2 - dot) = 2 cross^2 / (C1 C2 + dot).
     double dh_squared = 0.0;
     double c1 = 1.0;
@@ -153,21 +170,8 @@ inline Ciede2000Range ciede2000_range(const Lab &x, const Lab &y) {
         c1 = (cp1 != 0.0 ? a1 : a2) / (cp1 + cp2);
         s1 = (cp1 != 0.0 ? x.b : y.b) / (cp1 + cp2);
     }
-    const double c2 = 2.0 * c1 * c1 - 1.0;
-    const double s2 = 2.0 * s1 * c1;
-    const double c3 = c1 * (4.0 * c1 * c1 - 3.0);
-    const double s3 = s1 * (3.0 - 4.0 * s1 * s1);
-    const double c4 = 2.0 * c2 * c2 - 1.0;
-    const double s4 = 2.0 * s2 * c2;
-    const double t = 1.0 - 0.17 * (c1 * std::cos(30.0 * kDegree) + s1 * std::sin(30.0 * kDegree)) + 0.24 * c2 +
-                     0.32 * (c3 * std::cos(6.0 * kDegree) - s3 * std::sin(6.0 * kDegree)) -
-                     0.20 * (c4 * std::cos(63.0 * kDegree) + s4 * std::sin(63.0 * kDegree));
-    const double mean_l = 0.5 * (x.L + y.L);
+    const auto [sl, sc, sh] = weights(x, y, cp1, cp2, c1, s1);
     const double mean_cp = 0.5 * (cp1 + cp2);
-    const double l50 = (mean_l - 50.0) * (mean_l - 50.0);
-    const double sl = 1.0 + 0.015 * l50 / std::sqrt(20.0 + l50);
-    const double sc = 1.0 + 0.045 * mean_cp;
-    const double sh = 1.0 + 0.015 * mean_cp * t;
     const double mean_cp7 = seventh(mean_cp);
     const double toward_blue = c1 * std::cos(275.0 * kDegree) + s1 * std::sin(275.0 * kDegree);
     const double rotation = 2.0 * std::sqrt(mean_cp7 / (mean_cp7 + k25To7)) *
