@@ -25,7 +25,7 @@
 #include "io/output_file.h"
 #include "io/png_pixels.h"
 #include "io/recolor.h"
-#include "io/srgb_input.h"
+#include "io/srgb_transform.h"
 #include "io/standard_stream.h"
 #include "scoring/adaptation.h"
 #include "scoring/score_input.h"
@@ -65,7 +65,7 @@ private:
     double strength_;
 };
 
-class AdaptTransform final : public PixelTransform {
+class AdaptTransform final : public SrgbPixelTransform {
 public:
     // kept, when asked, is given the map.
     AdaptTransform(const Options &options, std::optional<sim::ColorMap> *kept) : options_(options), kept_(kept) {}
@@ -101,53 +101,14 @@ public:
         return true;
     }
 
-    bool begin(PngImage &image) override {
-        const bool palette = image.color_type == PngColorType::palette;
-        const std::optional<sim::PixelLayout> layout = palette ? sim::PixelLayout::rgb8 : delivered_rgb_layout(image);
-        if (!layout) {
-            return true;
-        }
-        SrgbInput input = srgb_input(image, *layout);
-        if (!input.error.empty()) {
-            return fail(std::move(input.error));
-        }
-        warn(std::move(input.warning));
-        if (input.converter) {
-            convert_to_srgb(image, *input.converter);
-        }
-        const MixedMap map(adaptation_->map, *layout, options_.strength);
-        if (palette) {
-            map.apply(image.palette.data(), image.palette.size() / 3);
-            return true;
-        }
-        change_background(image, [&map](uint8_t *pixel) {
-            map.apply(pixel, 1);
-            return true;
-        });
-        map_.emplace(map);
-        width_ = image.width;
-        converter_ = std::move(input.converter);
-        return true;
-    }
-
-    bool transform_row(uint8_t *row) override {
-        if (map_) {
-            if (converter_) {
-                converter_->convert_row(row, width_);
-            }
-            map_->apply(row, width_);
-        }
-        return true;
-    }
-
 private:
+    void change(uint8_t *pixels, size_t count, sim::PixelLayout layout) const override {
+        MixedMap(adaptation_->map, layout, options_.strength).apply(pixels, count);
+    }
+
     const Options &options_;
     std::optional<sim::ColorMap> *kept_;
     std::optional<sim::Adaptation> adaptation_;
-    // For RGB and RGBA rows only.
-    std::optional<MixedMap> map_;
-    uint32_t width_ = 0;
-    std::optional<sim::SrgbConverter> converter_;
 };
 
 // Standard input copied to a file without a name, so that an image too
