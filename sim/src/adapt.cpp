@@ -365,6 +365,10 @@ public:
                 }
             }
         }
+        settled_.resize(n_);
+        for (size_t k = 0; k < n_; ++k) {
+            settled_[k] = allowed(k, current_[k]) ? 1 : 0;
+        }
     }
 
     bool anything_to_do() const { return std::find(active_.begin(), active_.end(), 1) != active_.end(); }
@@ -608,15 +612,18 @@ private:
         const Placed was_i = current_[i];
         const Placed was_j = current_[j];
         // Whether both may take the places given, each against the other.
+        // A settled key that stays needs no check: its one rule that
+        // changes, against the key that moves, is checked from the other
+        // side.
         const auto both_allowed = [&](const Placed &p, const Placed &q) {
             current_[j] = q;
-            const bool ok_i = allowed(i, p);
+            const bool ok_i = (&p == &was_i && settled_[i] != 0) || allowed(i, p);
             current_[j] = was_j;
             if (!ok_i) {
                 return false;
             }
             current_[i] = p;
-            const bool ok_j = allowed(j, q);
+            const bool ok_j = (&q == &was_j && settled_[j] != 0) || allowed(j, q);
             current_[i] = was_i;
             return ok_j;
         };
@@ -698,12 +705,10 @@ private:
             return false;
         }
         if (best_i.at.x != was_i.at.x || best_i.at.y != was_i.at.y || best_i.at.z != was_i.at.z) {
-            current_[i] = best_i;
-            forget_tried(i);
+            settle(i, best_i);
         }
         if (best_j.at.x != was_j.at.x || best_j.at.y != was_j.at.y || best_j.at.z != was_j.at.z) {
-            current_[j] = best_j;
-            forget_tried(j);
+            settle(j, best_j);
         }
         return true;
     }
@@ -723,6 +728,12 @@ private:
             places.push_back(place(current_[k].at + length * directions_[d]));
         }
         return places[index];
+    }
+    // Key k moves to a place allowed() passed against every key.
+    void settle(size_t k, const Placed &p) {
+        current_[k] = p;
+        settled_[k] = 1;
+        forget_tried(k);
     }
     void forget_tried(size_t k) {
         const size_t per_key = directions_.size() * kPairSteps * 2;
@@ -769,8 +780,7 @@ private:
             to.x = std::clamp(to.x, lowest, std::max(lowest, highest));
             const Placed candidate = place(to);
             if (energy(i, candidate) < e0 - 1e-9 && allowed(i, candidate)) {
-                current_[i] = candidate;
-                forget_tried(i);
+                settle(i, candidate);
                 step = std::min(step * 1.5, kLongestStep);
                 return true;
             }
@@ -807,6 +817,12 @@ private:
     // For each colour, the one whose rules last stopped a move of it (n_
     // for none yet); only a hint for allowed().
     mutable std::vector<size_t> last_stopped_by_;
+    // For each key, whether its place keeps every rule against every other
+    // key.  The rules are symmetric, so a key once settled stays so while
+    // the others make allowed moves.  A key starts unsettled when its
+    // original colour already breaks a rule as judged (on bytes, say) and
+    // settles on its first allowed move.
+    std::vector<uint8_t> settled_;
 };
 
 // ---- Step 2: the field ---------------------------------------------------
