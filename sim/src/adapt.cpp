@@ -39,6 +39,8 @@ constexpr int kPairPasses = 2;
 constexpr double kPairFirstStep = 0.5;
 constexpr double kPairStepGrowth = 1.5;
 constexpr double kLeastGain = 0.25;
+// A pair left confused is moved out of the confused band by this much.
+constexpr double kRescueMargin = 2.0;
 // No key colour moves further than this (compressed units).
 constexpr double kMaxMove = 30.0;
 // The lengths a pair move tries.
@@ -387,9 +389,56 @@ public:
                 }
             }
             if (!moved) {
-                return;
+                break;
             }
         }
+        rescue_confused();
+    }
+
+    // Last, each pair still confused for a simulation gets the cheapest
+    // allowed move out of the confused band, by a margin, that the descent
+    // may have passed over for the weak pairs' sake; it is kept only when
+    // its two keys are then in fewer confused pairs.
+    void rescue_confused() {
+        const double usual = target_;
+        target_ = settings_.weak / 2.0 + kRescueMargin;
+        for (size_t i = 0; i < n_; ++i) {
+            for (size_t j = i + 1; j < n_; ++j) {
+                if (!pair(active_, i, j) || confused_for(i, j) == 0) {
+                    continue;
+                }
+                const size_t before = confused_pairs_of(i) + confused_pairs_of(j);
+                const Placed was_i = current_[i];
+                const Placed was_j = current_[j];
+                const std::array<uint8_t, 2> was_settled{settled_[i], settled_[j]};
+                if (separate(i, j) && confused_pairs_of(i) + confused_pairs_of(j) >= before) {
+                    current_[i] = was_i;
+                    current_[j] = was_j;
+                    settled_[i] = was_settled[0];
+                    settled_[j] = was_settled[1];
+                    forget_tried(i);
+                    forget_tried(j);
+                }
+            }
+        }
+        target_ = usual;
+    }
+    // The simulations for which pair i, j is confused where the keys are.
+    size_t confused_for(size_t i, size_t j) const {
+        size_t count = 0;
+        for (size_t s = 0; s < sims_.size(); ++s) {
+            count += ciede2000(current_[i].seen[s], current_[j].seen[s]) < settings_.weak / 2.0;
+        }
+        return count;
+    }
+    size_t confused_pairs_of(size_t i) const {
+        size_t count = 0;
+        for (size_t j = 0; j < n_; ++j) {
+            if (pair(active_, i, j)) {
+                count += confused_for(i, j);
+            }
+        }
+        return count;
     }
 
     // Passes over the pairs, each separated on its own; a pair that found no

@@ -41,7 +41,11 @@
 //    carry them), the colour stays in sRGB, and it moves no further than
 //    a cone around the grey axis allows: nothing at chroma kFixedChroma,
 //    growing with chroma beyond.  Colours in no confused or weak pair start
-//    where they are and feel no pull.
+//    where they are and feel no pull.  Last, each pair still confused
+//    (below weak / 2) for a simulation gets the cheapest allowed pair move
+//    out of that band by a margin, which the descent may pass over for the
+//    weak pairs' sake; it is kept when its two keys are then in fewer
+//    confused pairs.
 // 2. A smooth field.  The moves are interpolated over colour space in a
 //    log-compressed CIELAB (DIN99-like chroma, ln(1 + 0.045 C) / 0.045), in
 //    which Euclidean distance follows CIEDE2000 closely (the grid points a
@@ -147,7 +151,7 @@ struct Adaptation {
 // each).  Deterministic: the same arguments give the same table, bit for
 // bit.  A palette in which no viewer finds a distinct pair confused or weak
 // gets the identity (about 0.1 ms).  About 0.2 s for 64 colours and one
-// viewer (0.8 s for all three), most of it as steps 1 and 2 run twice; for
+// viewer (0.65 s for all three), most of it as steps 1 and 2 run twice; for
 // 10 colours 1-6 ms, growing with the share of the table the moved colours'
 // bumps reach.
 Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers, const AdaptSettings &settings);
