@@ -13,6 +13,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace tintwarden::sim {
@@ -98,6 +100,10 @@ constexpr double kLeastRepair = 0.1;
 // put it is cut short; the keys are optimised up to kAttempts times.
 constexpr double kCutShort = 0.5;
 constexpr int kAttempts = 2;
+// The table is baked and measured on up to kMostThreads threads, each
+// taking at least kLeastPerThread grid points.
+constexpr size_t kMostThreads = 8;
+constexpr size_t kLeastPerThread = 2048;
 
 // The log compression of CIELAB chroma.
 constexpr double kCompression = 0.045;
@@ -874,6 +880,33 @@ private:
     std::vector<uint8_t> settled_;
 };
 
+// Calls body(begin, end) on contiguous parts of [0, count): on up to
+// kMostThreads threads when there are kLeastPerThread items for each, else
+// on this one.  A part whose thread cannot be started is done here too.
+// The parts must be independent, so the result is the same however many
+// threads run.
+template <class Body>
+void in_parts(size_t count, const Body &body) {
+    const size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    const size_t parts = std::max<size_t>(1, std::min({cores, kMostThreads, count / kLeastPerThread}));
+    std::vector<std::thread> team;
+    std::vector<size_t> left;
+    for (size_t part = 1; part < parts; ++part) {
+        try {
+            team.emplace_back([&body, begin = count * part / parts, end = count * (part + 1) / parts] { body(begin, end); });
+        } catch (const std::system_error &) {
+            left.push_back(part);
+        }
+    }
+    body(size_t{0}, count / parts);
+    for (const size_t part : left) {
+        body(count * part / parts, count * (part + 1) / parts);
+    }
+    for (std::thread &thread : team) {
+        thread.join();
+    }
+}
+
 // ---- Step 2: the field ---------------------------------------------------
 
 struct Bump {
@@ -971,22 +1004,20 @@ struct Grid {
 
     explicit Grid(size_t n) : size(n) {
         const size_t count = n * n * n;
-        lab.reserve(count);
-        at.reserve(count);
-        limit.reserve(count);
+        lab.resize(count);
+        at.resize(count);
+        limit.resize(count);
         std::vector<double> levels(n);
         for (size_t v = 0; v < n; ++v) {
             levels[v] = srgb_to_linear(static_cast<double>(v) * (1.0 / static_cast<double>(n - 1)));
         }
-        for (size_t b = 0; b < n; ++b) {
-            for (size_t g = 0; g < n; ++g) {
-                for (size_t r = 0; r < n; ++r) {
-                    lab.push_back(lab_of({levels[r], levels[g], levels[b]}));
-                    at.push_back(compressed(lab.back()));
-                    limit.push_back(move_limit(lab.back()));
-                }
+        in_parts(count, [&](size_t begin, size_t end) {
+            for (size_t index = begin; index < end; ++index) {
+                lab[index] = lab_of({levels[index % n], levels[(index / n) % n], levels[index / (n * n)]});
+                at[index] = compressed(lab[index]);
+                limit[index] = move_limit(lab[index]);
             }
-        }
+        });
         cell_first.assign(kCells[0] * kCells[1] * kCells[2] + 1, 0);
         for (size_t index = 0; index < count; ++index) {
             if (limit[index] > 0.0) {
@@ -1206,9 +1237,11 @@ void bake_point(const Field &field, const Grid &grid, const Reach &reach, size_t
 // Samples the field into the table at the points it reaches (the others
 // keep the identity).
 void bake(const Field &field, const Grid &grid, const Reach &reach, ColorMap &map, Baked &baked) {
-    for (size_t p = 0; p < reach.points.size(); ++p) {
-        bake_point(field, grid, reach, p, map, baked);
-    }
+    in_parts(reach.points.size(), [&](size_t begin, size_t end) {
+        for (size_t p = begin; p < end; ++p) {
+            bake_point(field, grid, reach, p, map, baked);
+        }
+    });
 }
 
 // The largest factor by which the table stretches the CIEDE2000 difference
@@ -1216,8 +1249,8 @@ void bake(const Field &field, const Grid &grid, const Reach &reach, ColorMap &ma
 // diagonal), per grid point; only edges with a reached end can stretch.
 std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked &baked) {
     const size_t n = grid.size;
-    std::vector<double> worst(grid.at.size(), 1.0);
     const std::array<size_t, 4> strides{1, n, n * n, 1 + n + n * n};
+    // The stretch past kMaxStretch along an edge, or 0.
     const auto measure = [&](size_t from, size_t e) {
         const size_t to = from + strides[e];
         const int32_t p_from = reach.point_of[from];
@@ -1228,7 +1261,7 @@ std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked 
         // distance grows by at most a quarter.
         const Vec after = (grid.at[to] + moved_to) - (grid.at[from] + moved_from);
         if (norm_squared(after) <= kUnmeasuredStretch * kUnmeasuredStretch * grid.edge_squared[from * 4 + e]) {
-            return;
+            return 0.0;
         }
         const Lab &lab_from = p_from < 0 ? grid.lab[from] : baked.lab[static_cast<size_t>(p_from)];
         const Lab &lab_to = p_to < 0 ? grid.lab[to] : baked.lab[static_cast<size_t>(p_to)];
@@ -1236,21 +1269,44 @@ std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked 
         // Only a stretch past kMaxStretch counts.
         const double most = kMaxStretch * before / (1.0 + 1e-9);
         if (ciede2000_squared_ceiling(lab_from, lab_to) <= most * most || ciede2000_range(lab_from, lab_to).surely_below(most)) {
-            return;
+            return 0.0;
         }
-        const double stretch = before > 0.0 ? ciede2000(lab_from, lab_to) / before : 1.0;
-        worst[from] = std::max(worst[from], stretch);
-        worst[to] = std::max(worst[to], stretch);
+        return before > 0.0 ? ciede2000(lab_from, lab_to) / before : 1.0;
     };
-    for (const size_t index : reach.points) {
-        for (size_t e = 0; e < 4; ++e) {
-            // Each edge once: from its lower end, or from this end when the
-            // lower one is not reached.
-            if (grid.edge_squared[index * 4 + e] > 0.0) {
-                measure(index, e);
+    // Each edge once: from its lower end, or from this end when the lower
+    // one is not reached.  The edges of each reached point are measured
+    // apart, then each end keeps its largest.
+    const auto lower_end = [&](size_t index, size_t edge) {
+        return edge < 4 ? index : index - strides[edge - 4];
+    };
+    const auto counts = [&](size_t index, size_t edge) {
+        if (edge < 4) {
+            return grid.edge_squared[index * 4 + edge] > 0.0;
+        }
+        const size_t e = edge - 4;
+        return index >= strides[e] && reach.point_of[index - strides[e]] < 0 &&
+               grid.edge_squared[(index - strides[e]) * 4 + e] > 0.0;
+    };
+    std::vector<double> found(reach.points.size() * 8, 0.0);
+    in_parts(reach.points.size(), [&](size_t begin, size_t end) {
+        for (size_t p = begin; p < end; ++p) {
+            const size_t index = reach.points[p];
+            for (size_t edge = 0; edge < 8; ++edge) {
+                if (counts(index, edge)) {
+                    found[p * 8 + edge] = measure(lower_end(index, edge), edge % 4);
+                }
             }
-            if (index >= strides[e] && reach.point_of[index - strides[e]] < 0 && grid.edge_squared[(index - strides[e]) * 4 + e] > 0.0) {
-                measure(index - strides[e], e);
+        }
+    });
+    std::vector<double> worst(grid.at.size(), 1.0);
+    for (size_t p = 0; p < reach.points.size(); ++p) {
+        for (size_t edge = 0; edge < 8; ++edge) {
+            const double stretch = found[p * 8 + edge];
+            if (stretch > 0.0) {
+                const size_t from = lower_end(reach.points[p], edge);
+                const size_t to = from + strides[edge % 4];
+                worst[from] = std::max(worst[from], stretch);
+                worst[to] = std::max(worst[to], stretch);
             }
         }
     }
