@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -290,6 +291,34 @@ TEST_F(Adapting, CubeTextHoldsTheTableRedFastest) {
         std::getline(identity, line);
     }
     EXPECT_EQ(line, "0.125000 0.000000 0.000000");
+}
+
+// Adaptations on several threads at once, each baking its table on threads
+// of its own and sharing the default grid, give the table one alone gives.
+TEST(AdaptThreads, AdaptationsAtOnceGiveTheTableOfOneAlone) {
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): the same values every run.
+    std::mt19937 random(2718);
+    std::vector<Rgb8> palette;
+    while (palette.size() < 24) {
+        palette.push_back(random_color(random));
+    }
+    const Viewer deutan = Viewer::deutan;
+    const Adaptation alone = adapt(palette, {&deutan, 1}, AdaptSettings{});
+    ASSERT_NE(alone.colors, palette);
+    std::array<std::vector<float>, 3> tables;
+    std::vector<std::thread> threads;
+    for (std::vector<float> &table : tables) {
+        threads.emplace_back([&] {
+            const Adaptation adaptation = adapt(palette, {&deutan, 1}, AdaptSettings{});
+            table.assign(adaptation.map.table().begin(), adaptation.map.table().end());
+        });
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    for (const std::vector<float> &table : tables) {
+        EXPECT_TRUE(std::equal(table.begin(), table.end(), alone.map.table().begin(), alone.map.table().end()));
+    }
 }
 
 }  // namespace
