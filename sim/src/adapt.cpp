@@ -881,14 +881,14 @@ private:
 };
 
 // Calls body(begin, end) on contiguous parts of [0, count): on up to
-// kMostThreads threads when there are kLeastPerThread items for each, else
-// on this one.  A part whose thread cannot be started is done here too.
-// The parts must be independent, so the result is the same however many
-// threads run.
+// threads threads (0: one per core), no more than kMostThreads, when there
+// are kLeastPerThread items for each, else on this one.  A part whose
+// thread cannot be started is done here too.  The parts must be
+// independent, so the result is the same however many threads run.
 template <class Body>
-void in_parts(size_t count, const Body &body) {
-    const size_t cores = std::max(1U, std::thread::hardware_concurrency());
-    const size_t parts = std::max<size_t>(1, std::min({cores, kMostThreads, count / kLeastPerThread}));
+void in_parts(size_t count, size_t threads, const Body &body) {
+    const size_t allowed = threads != 0 ? threads : std::max(1U, std::thread::hardware_concurrency());
+    const size_t parts = std::max<size_t>(1, std::min({allowed, kMostThreads, count / kLeastPerThread}));
     std::vector<std::thread> team;
     std::vector<size_t> left;
     for (size_t part = 1; part < parts; ++part) {
@@ -1002,7 +1002,7 @@ struct Grid {
         return cell_along(u.x, 0) + kCells[0] * (cell_along(u.y, 1) + kCells[1] * cell_along(u.z, 2));
     }
 
-    explicit Grid(size_t n) : size(n) {
+    Grid(size_t n, size_t threads) : size(n) {
         const size_t count = n * n * n;
         lab.resize(count);
         at.resize(count);
@@ -1011,7 +1011,7 @@ struct Grid {
         for (size_t v = 0; v < n; ++v) {
             levels[v] = srgb_to_linear(static_cast<double>(v) * (1.0 / static_cast<double>(n - 1)));
         }
-        in_parts(count, [&](size_t begin, size_t end) {
+        in_parts(count, threads, [&](size_t begin, size_t end) {
             for (size_t index = begin; index < end; ++index) {
                 lab[index] = lab_of({levels[index % n], levels[(index / n) % n], levels[index / (n * n)]});
                 at[index] = compressed(lab[index]);
@@ -1064,14 +1064,14 @@ struct Grid {
     }
 };
 
-// The grid of the size asked: the default size's is made once and shared,
-// any other each time.
-std::shared_ptr<const Grid> grid_of(size_t n) {
+// The grid of the size asked, made on up to threads threads: the default
+// size's is made once and shared, any other each time.
+std::shared_ptr<const Grid> grid_of(size_t n, size_t threads) {
     if (n == AdaptSettings{}.table_size) {
-        static const std::shared_ptr<const Grid> usual = std::make_shared<const Grid>(n);
+        static const std::shared_ptr<const Grid> usual = std::make_shared<const Grid>(n, threads);
         return usual;
     }
-    return std::make_shared<const Grid>(n);
+    return std::make_shared<const Grid>(n, threads);
 }
 
 // The bumps' weights at the grid points they reach: fixed once the bumps
@@ -1236,8 +1236,8 @@ void bake_point(const Field &field, const Grid &grid, const Reach &reach, size_t
 
 // Samples the field into the table at the points it reaches (the others
 // keep the identity).
-void bake(const Field &field, const Grid &grid, const Reach &reach, ColorMap &map, Baked &baked) {
-    in_parts(reach.points.size(), [&](size_t begin, size_t end) {
+void bake(const Field &field, const Grid &grid, const Reach &reach, size_t threads, ColorMap &map, Baked &baked) {
+    in_parts(reach.points.size(), threads, [&](size_t begin, size_t end) {
         for (size_t p = begin; p < end; ++p) {
             bake_point(field, grid, reach, p, map, baked);
         }
@@ -1247,7 +1247,7 @@ void bake(const Field &field, const Grid &grid, const Reach &reach, ColorMap &ma
 // The largest factor by which the table stretches the CIEDE2000 difference
 // along each grid edge of the tetrahedra (the three axes and the grey
 // diagonal), per grid point; only edges with a reached end can stretch.
-std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked &baked) {
+std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked &baked, size_t threads) {
     const size_t n = grid.size;
     const std::array<size_t, 4> strides{1, n, n * n, 1 + n + n * n};
     // The stretch past kMaxStretch along an edge, or 0.
@@ -1288,7 +1288,7 @@ std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked 
                grid.edge_squared[(index - strides[e]) * 4 + e] > 0.0;
     };
     std::vector<double> found(reach.points.size() * 8, 0.0);
-    in_parts(reach.points.size(), [&](size_t begin, size_t end) {
+    in_parts(reach.points.size(), threads, [&](size_t begin, size_t end) {
         for (size_t p = begin; p < end; ++p) {
             const size_t index = reach.points[p];
             for (size_t edge = 0; edge < 8; ++edge) {
@@ -1586,7 +1586,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             }
         };
 
-        const std::shared_ptr<const Grid> shared_grid = grid_of(map.size());
+        const std::shared_ptr<const Grid> shared_grid = grid_of(map.size(), settings.threads);
         const Grid &grid = *shared_grid;
         const Reach reach(field, grid);
         Baked baked(grid, reach);
@@ -1605,7 +1605,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             if (round < kTableRefinements) {
                 bake_around_keys();
             } else {
-                bake(field, grid, reach, map, baked);
+                bake(field, grid, reach, settings.threads, map, baked);
             }
             if (round < kTableRefinements) {
                 std::vector<Vec> reached(keys.size());
@@ -1621,7 +1621,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             // At each grid point stretched too far, shrink the moving bumps
             // that make the field change there: the one that adds most by
             // the excess, the others in proportion to their part.
-            const std::vector<double> worst = stretches(grid, reach, baked);
+            const std::vector<double> worst = stretches(grid, reach, baked, settings.threads);
             bool shrunk = false;
             std::vector<double> factor(field.bumps.size(), 1.0);
             for (size_t index = 0; index < worst.size(); ++index) {
@@ -1760,7 +1760,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             shrink(factor);
             bake_around_keys();
         }
-        bake(field, grid, reach, map, baked);
+        bake(field, grid, reach, settings.threads, map, baked);
     };
     // The table may carry a key less far than the optimiser moved it (a
     // bump shrunk for stretch or for a clear pair), and a pair the optimiser

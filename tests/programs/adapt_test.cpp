@@ -108,7 +108,13 @@ TEST_P(AdaptFormats, MatchTheMapOfTheirColours) {
     const TempDir dir;
     const fixture::Image input = make_input(format);
     ASSERT_TRUE(fixture::write_png(dir.path("in.png"), input));
-    const Outcome run = run_in_process({"adapt", viewer, dir.path("in.png"), dir.path("out.png")});
+    // On one thread, for half the cases, the map is the one sim makes on
+    // several.
+    std::vector<std::string> arguments = {"adapt", viewer, dir.path("in.png"), dir.path("out.png")};
+    if (std::string(viewer) == "all") {
+        arguments.insert(arguments.end(), {"--threads", "1"});
+    }
+    const Outcome run = run_in_process(arguments);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     const std::optional<fixture::Image> output = fixture::read_png(dir.path("out.png"));

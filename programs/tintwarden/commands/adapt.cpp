@@ -37,9 +37,12 @@ namespace tintwarden::cli {
 
 namespace {
 
-// The adaptation for the significant colours of input.
-sim::Adaptation adapt_palette(const Options &options, const ScoreInput &input) {
-    return sim::adapt(palette_colors(input.palette), options.viewers, adapt_settings(options));
+// The adaptation for the significant colours of input, on up to threads
+// threads.
+sim::Adaptation adapt_palette(const Options &options, const ScoreInput &input, size_t threads) {
+    sim::AdaptSettings settings = adapt_settings(options);
+    settings.threads = threads;
+    return sim::adapt(palette_colors(input.palette), options.viewers, settings);
 }
 
 // Maps pixels of one layout and mixes them with the original at a
@@ -94,7 +97,7 @@ public:
         }
         ScoreInput input;
         colors.finish(*difference, input);
-        adaptation_ = adapt_palette(options_, input);
+        adaptation_ = adapt_palette(options_, input, rows.threads());
         if (kept_ != nullptr) {
             kept_->emplace(adaptation_->map);
         }
@@ -276,7 +279,8 @@ ExitStatus run_adapt(const Options &options, const Console &console) {
             print_failure(console.err, input_name(options.operands[0]), error);
             return ExitStatus::failure;
         }
-        return cube.write(adapt_palette(options, input).map) ? ExitStatus::success : ExitStatus::failure;
+        const sim::Adaptation adaptation = adapt_palette(options, input, adapt_settings(options).threads);
+        return cube.write(adaptation.map) ? ExitStatus::success : ExitStatus::failure;
     }
     BufferedInput buffered;
     Console reading = console;

@@ -21,9 +21,9 @@ inline constexpr size_t kHeldRowBytes = size_t{256} << 20;
 
 class FirstLook {
 public:
-    // reader: after read_header().
-    FirstLook(ImageReader &reader, Reading reading, size_t held_bytes)
-        : reader_(reader), reading_(reading), held_bytes_(held_bytes) {}
+    // reader: after read_header(); threads: how many the file may use.
+    FirstLook(ImageReader &reader, Reading reading, size_t held_bytes, size_t threads)
+        : reader_(reader), reading_(reading), held_bytes_(held_bytes), threads_(threads) {}
 
     // Hands every row, top to bottom, to take, keeping a copy of each first
     // when they fit (and memory allows), then reads to the end of the file.
@@ -37,11 +37,14 @@ public:
     bool held() const { return !rows_.empty(); }
     size_t row_bytes() const { return reader_.row_bytes(); }
     uint8_t *row(uint32_t y) { return rows_.data() + y * reader_.row_bytes(); }
+    // The threads the work on this file may use, its reading among them.
+    size_t threads() const { return threads_; }
 
 private:
     ImageReader &reader_;
     Reading reading_;
     size_t held_bytes_;
+    size_t threads_;
     bool was_read_ = false;
     std::vector<uint8_t> rows_;
 };

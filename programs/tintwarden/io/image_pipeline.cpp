@@ -82,7 +82,7 @@ bool transform_file(const ImageJob &job, const PipelineSettings &settings, const
     const std::unique_ptr<PixelTransform> transform = make_transform(job.input);
     // With a thread to spare, one reads ahead and the rest deflate.
     const Reading reading = settings.threads > 1 ? Reading::ahead : Reading::in_turn;
-    FirstLook look(reader, reading, settings.held_row_bytes);
+    FirstLook look(reader, reading, settings.held_row_bytes, settings.threads);
     if (!transform->look(image, look)) {
         return failed(input.name(), transform->error());
     }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <thread>
 
+#include "cli/workers.h"
 #include "scoring/scoring.h"
 #include "text/format.h"
 
@@ -18,6 +18,7 @@ sim::AdaptSettings adapt_settings(const Options &options) {
     settings.distinct = options.distinct;
     settings.weak = options.weak;
     settings.table_size = options.cube_size;
+    settings.threads = options.threads != 0 ? options.threads : core_count();
     return settings;
 }
 
@@ -30,16 +31,15 @@ std::vector<sim::Rgb8> palette_colors(std::span<const sim::PaletteColor> palette
 AdaptationScore score_adaptation(const sim::ColorDifference &difference, std::span<const sim::PaletteColor> palette,
                                  const sim::Score &filters, const Options &options) {
     const std::vector<sim::Rgb8> colors = palette_colors(palette);
-    const sim::AdaptSettings settings = adapt_settings(options);
+    // The three viewers' adaptations at once, sharing the threads.
+    sim::AdaptSettings settings = adapt_settings(options);
+    const ThreadShare share = share_threads(settings.threads, 0, sim::kViewers.size());
+    settings.threads = share.threads_each;
     std::array<std::optional<sim::Adaptation>, 3> adaptations;
-    {
-        std::array<std::jthread, 3> workers;
-        std::ranges::transform(sim::kViewers, workers.begin(), [&](const sim::Viewer viewer) {
-            return std::jthread([&, viewer] {
-                adaptations[static_cast<size_t>(viewer)] = sim::adapt(colors, {&viewer, 1}, settings);
-            });
-        });
-    }
+    run_on_workers(sim::kViewers.size(), share.jobs_at_once, [&](size_t v) {
+        const sim::Viewer viewer = sim::kViewers[v];
+        adaptations[static_cast<size_t>(viewer)] = sim::adapt(colors, {&viewer, 1}, settings);
+    });
     const sim::ScoreSettings score_settings_used = score_settings(options);
     AdaptationScore result;
     for (const sim::Viewer viewer : sim::kViewers) {

@@ -40,8 +40,9 @@ sim::AdaptSettings adapt_settings(const Options &options);
 // The colours of a palette, in order.
 std::vector<sim::Rgb8> palette_colors(std::span<const sim::PaletteColor> palette);
 
-// Adapts palette for each viewer (on threads of their own) and scores each
-// adaptation for its viewer, beside the filters' score.
+// Adapts palette for each viewer (at once, sharing the threads options
+// allow) and scores each adaptation for its viewer, beside the filters'
+// score.
 AdaptationScore score_adaptation(const sim::ColorDifference &difference, std::span<const sim::PaletteColor> palette,
                                  const sim::Score &filters, const Options &options);
 

@@ -110,6 +110,10 @@ struct AdaptSettings {
     double weak = 10.0;
     // Grid points along each axis of the table, 2 to 129 (clamped).
     size_t table_size = 33;
+    // The most threads the table is baked on, the caller's among them, up
+    // to 8: 0 for one per core, 1 for the caller's alone.  The table is the
+    // same however many.
+    size_t threads = 0;
 };
 
 // A colour map held as an N^3 table of sRGB colours (0 to 1) over the sRGB
@@ -154,8 +158,9 @@ struct Adaptation {
 // viewer (0.6 s for all three), most of it as steps 1 and 2 run twice; for
 // 10 colours 1-6 ms, growing with the share of the table the moved colours'
 // bumps reach.  Where the bumps reach thousands of grid points, the table
-// is baked and its stretches measured on up to 8 threads of its own, which
-// leaves the result as it is; any number of threads may adapt at once.
+// is baked and its stretches measured on up to settings.threads threads,
+// which leaves the result as it is; any number of threads may adapt at
+// once.
 Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers, const AdaptSettings &settings);
 
 }  // namespace tintwarden::sim
