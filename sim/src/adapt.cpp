@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -1244,10 +1245,16 @@ void bake(const Field &field, const Grid &grid, const Reach &reach, size_t threa
     });
 }
 
-// The largest factor by which the table stretches the CIEDE2000 difference
-// along each grid edge of the tetrahedra (the three axes and the grey
-// diagonal), per grid point; only edges with a reached end can stretch.
-std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked &baked, size_t threads) {
+// A grid point where the table may stretch the CIEDE2000 difference along
+// a grid edge of the tetrahedra (the three axes and the grey diagonal) past
+// kMaxStretch, and the largest such factor there.
+struct Stretch {
+    size_t index;
+    double factor;
+};
+
+// Those points, in grid order; only edges with a reached end can stretch.
+std::vector<Stretch> stretches(const Grid &grid, const Reach &reach, const Baked &baked, size_t threads) {
     const size_t n = grid.size;
     const std::array<size_t, 4> strides{1, n, n * n, 1 + n + n * n};
     // The stretch past kMaxStretch along an edge, or 0.
@@ -1274,8 +1281,8 @@ std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked 
         return before > 0.0 ? ciede2000(lab_from, lab_to) / before : 1.0;
     };
     // Each edge once: from its lower end, or from this end when the lower
-    // one is not reached.  The edges of each reached point are measured
-    // apart, then each end keeps its largest.
+    // one is not reached.  The parts measure their points' edges apart,
+    // then each end keeps its largest.
     const auto lower_end = [&](size_t index, size_t edge) {
         return edge < 4 ? index : index - strides[edge - 4];
     };
@@ -1287,30 +1294,33 @@ std::vector<double> stretches(const Grid &grid, const Reach &reach, const Baked 
         return index >= strides[e] && reach.point_of[index - strides[e]] < 0 &&
                grid.edge_squared[(index - strides[e]) * 4 + e] > 0.0;
     };
-    std::vector<double> found(reach.points.size() * 8, 0.0);
+    std::vector<Stretch> found;
+    std::mutex found_lock;
     in_parts(reach.points.size(), threads, [&](size_t begin, size_t end) {
+        std::vector<Stretch> mine;
         for (size_t p = begin; p < end; ++p) {
             const size_t index = reach.points[p];
             for (size_t edge = 0; edge < 8; ++edge) {
-                if (counts(index, edge)) {
-                    found[p * 8 + edge] = measure(lower_end(index, edge), edge % 4);
+                if (!counts(index, edge)) {
+                    continue;
+                }
+                const size_t from = lower_end(index, edge);
+                if (const double factor = measure(from, edge % 4); factor > 0.0) {
+                    mine.push_back({from, factor});
+                    mine.push_back({from + strides[edge % 4], factor});
                 }
             }
         }
+        const std::lock_guard<std::mutex> hold(found_lock);
+        found.insert(found.end(), mine.begin(), mine.end());
     });
-    std::vector<double> worst(grid.at.size(), 1.0);
-    for (size_t p = 0; p < reach.points.size(); ++p) {
-        for (size_t edge = 0; edge < 8; ++edge) {
-            const double stretch = found[p * 8 + edge];
-            if (stretch > 0.0) {
-                const size_t from = lower_end(reach.points[p], edge);
-                const size_t to = from + strides[edge % 4];
-                worst[from] = std::max(worst[from], stretch);
-                worst[to] = std::max(worst[to], stretch);
-            }
-        }
-    }
-    return worst;
+    // By point, the largest first, whatever order the parts came in.
+    std::sort(found.begin(), found.end(), [](const Stretch &x, const Stretch &y) {
+        return x.index != y.index ? x.index < y.index : x.factor > y.factor;
+    });
+    const auto same_point = [](const Stretch &x, const Stretch &y) { return x.index == y.index; };
+    found.erase(std::unique(found.begin(), found.end(), same_point), found.end());
+    return found;
 }
 
 double bump_radius(const Vec &move) { return std::clamp(kSpread * norm(move), kMinRadius, kMaxRadius); }
@@ -1621,14 +1631,14 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             // At each grid point stretched too far, shrink the moving bumps
             // that make the field change there: the one that adds most by
             // the excess, the others in proportion to their part.
-            const std::vector<double> worst = stretches(grid, reach, baked, settings.threads);
             bool shrunk = false;
             std::vector<double> factor(field.bumps.size(), 1.0);
-            for (size_t index = 0; index < worst.size(); ++index) {
-                if (worst[index] <= kMaxStretch) {
+            for (const Stretch &stretch : stretches(grid, reach, baked, settings.threads)) {
+                if (stretch.factor <= kMaxStretch) {
                     continue;
                 }
-                const double wanted_factor = 0.9 * (kMaxStretch - 1.0) / (worst[index] - 1.0);
+                const size_t index = stretch.index;
+                const double wanted_factor = 0.9 * (kMaxStretch - 1.0) / (stretch.factor - 1.0);
                 const std::vector<double> part = field.parts_of_change(grid.at[index], grid.limit[index]);
                 const double most = *std::max_element(part.begin(), part.end());
                 if (!(most > 0.0)) {
