@@ -891,6 +891,7 @@ void in_parts(size_t count, size_t threads, const Body &body) {
     const size_t allowed = threads != 0 ? threads : std::max(1U, std::thread::hardware_concurrency());
     const size_t parts = std::max<size_t>(1, std::min({allowed, kMostThreads, count / kLeastPerThread}));
     std::vector<std::thread> team;
+    team.reserve(parts - 1);
     std::vector<size_t> left;
     for (size_t part = 1; part < parts; ++part) {
         try {

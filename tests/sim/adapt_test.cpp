@@ -6,6 +6,7 @@
 #include <tintwarden/sim/adapt.h>
 #include <tintwarden/sim/difference.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -306,13 +307,13 @@ TEST(AdaptThreads, AdaptationsAtOnceGiveTheTableOfOneAlone) {
     const Adaptation alone = adapt(palette, {&deutan, 1}, AdaptSettings{});
     ASSERT_NE(alone.colors, palette);
     std::array<std::vector<float>, 3> tables;
-    std::vector<std::thread> threads;
-    for (std::vector<float> &table : tables) {
-        threads.emplace_back([&] {
+    std::array<std::thread, 3> threads;
+    std::transform(tables.begin(), tables.end(), threads.begin(), [&](std::vector<float> &table) {
+        return std::thread([&palette, &deutan, out = &table] {
             const Adaptation adaptation = adapt(palette, {&deutan, 1}, AdaptSettings{});
-            table.assign(adaptation.map.table().begin(), adaptation.map.table().end());
+            out->assign(adaptation.map.table().begin(), adaptation.map.table().end());
         });
-    }
+    });
     for (std::thread &thread : threads) {
         thread.join();
     }
