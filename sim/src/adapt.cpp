@@ -1258,7 +1258,8 @@ struct Stretch {
 std::vector<Stretch> stretches(const Grid &grid, const Reach &reach, const Baked &baked, size_t threads) {
     const size_t n = grid.size;
     const std::array<size_t, 4> strides{1, n, n * n, 1 + n + n * n};
-    // The stretch past kMaxStretch along an edge, or 0.
+    // The factor by which the table stretches an edge, or 0 where it
+    // surely stays within kMaxStretch.
     const auto measure = [&](size_t from, size_t e) {
         const size_t to = from + strides[e];
         const int32_t p_from = reach.point_of[from];
