@@ -1667,7 +1667,10 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
         // whose shrinking mends it most is shrunk, and the table is baked
         // again.  A shrink can set the anchors against the pair, so after
         // kRepairs rounds the moving bumps reaching a pair still broken are
-        // dropped, one round at a time, until none is.
+        // dropped and pin their keys, one round at a time, until none is
+        // broken; each round drops at least one, so the rounds end, and a
+        // pair no moving bump reaches that is broken still leaves the table
+        // the identity.
         const size_t lightness_check = simulations.size();
         for (int round = 0;; ++round) {
             const bool last_resort = round >= kRepairs;
@@ -1681,6 +1684,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             }
             std::vector<double> factor(field.bumps.size(), 1.0);
             bool shrunk = false;
+            bool unmendable = false;
             for (size_t i = 0; i < keys.size(); ++i) {
                 for (size_t j = i + 1; j < keys.size(); ++j) {
                     const double was_lighter = key_labs[i].L - key_labs[j].L;
@@ -1730,12 +1734,15 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                         std::sort(reaching.begin(), reaching.end());
                         reaching.erase(std::unique(reaching.begin(), reaching.end()), reaching.end());
                         if (last_resort) {
+                            // A dropped bump pins its key where it was, as an
+                            // anchor does; a pair that no moving bump reaches
+                            // any more cannot be mended so.
                             for (size_t b : reaching) {
-                                if (norm_squared(field.bumps[b].move) > 0.0) {
-                                    factor[b] = 0.0;
-                                    shrunk = true;
-                                }
+                                factor[b] = 0.0;
+                                field.bumps[b].moving = false;
                             }
+                            shrunk = shrunk || !reaching.empty();
+                            unmendable = unmendable || reaching.empty();
                             continue;
                         }
                         double best_gain = 0.0;
@@ -1765,6 +1772,15 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                         shrunk = shrunk || !reaching.empty();
                     }
                 }
+            }
+            if (unmendable && !shrunk) {
+                // What the table's interpolation leaves near pinned keys can
+                // still break a pair clear by a hair: then nothing moves.
+                for (size_t k = 0; k < keys.size(); ++k) {
+                    field.bumps[bump_of[k]].move = {};
+                    wanted[k] = {};
+                }
+                break;
             }
             if (!shrunk) {
                 break;

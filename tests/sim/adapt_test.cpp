@@ -72,8 +72,9 @@ std::vector<Case> random_cases(size_t count) {
 // Palettes that once broke a property: a clear pair beside a colour moved
 // far, once its bump was shrunk, was left weak by the anchors set against it
 // (in the third, after every repair round had shrunk the bumps near it); in
-// the last, the table carried two keys 1 L* or more apart into swapped
-// lightness order.
+// the fourth, the table carried two keys 1 L* or more apart into swapped
+// lightness order; in the last, a pair clear by 0.03 for tritans stayed
+// broken beside dropped bumps, and the repairs never ended.
 std::vector<Case> known_cases() {
     return {
         {{{0xc7, 0x4d, 0x50}, {0xfc, 0x74, 0x17}, {0xec, 0x75, 0x64}, {0x40, 0x9e, 0x3e}}, {Viewer::tritan}},
@@ -87,6 +88,10 @@ std::vector<Case> known_cases() {
         {{{0x79, 0xee, 0x7a}, {0x9a, 0x97, 0xc8}, {0x58, 0xf5, 0x74}, {0xd6, 0x5f, 0x84}, {0x9e, 0x33, 0xc1},
           {0xb7, 0xe6, 0x57}, {0x23, 0xf1, 0x1c}},
          {Viewer::protan}},
+        {{{0xdc, 0x55, 0x4b}, {0xf1, 0x1f, 0x7f}, {0x1c, 0xb2, 0xd9}, {0x06, 0xc3, 0x31}, {0x2e, 0x9e, 0x4a},
+          {0xef, 0x6f, 0x71}, {0x2a, 0x9d, 0x20}, {0xbb, 0x56, 0x46}, {0x29, 0x83, 0xe9}, {0x11, 0x93, 0x80},
+          {0x00, 0xc2, 0x2e}},
+         {kViewers.begin(), kViewers.end()}},
     };
 }
 
