@@ -59,9 +59,13 @@ constexpr size_t kPairSteps = [] {
 // Two key colours' moves differ by at most this times their distance.
 constexpr double kKeyStretch = 1.0;
 // Lightness order: a key lighter than another by d stays lighter by
-// min(d, kLightnessMargin) / 2.  Keys less than kLightnessStep apart have no
-// order anyone sees, so they may be spread in lightness either way.
+// min(d, kLightnessMargin) times kLightnessKept, or kLightnessKeptLast in a
+// last try when pairs are left confused.  Keys less than kLightnessStep
+// apart have no order anyone sees, so they may be spread in lightness
+// either way.
 constexpr double kLightnessMargin = 2.0;
+constexpr double kLightnessKept = 0.5;
+constexpr double kLightnessKeptLast = 0.25;
 constexpr double kLightnessStep = 1.0;
 
 // The field.  A moving key's bump reaches kSpread times its move, between
@@ -98,9 +102,12 @@ constexpr double kRepairShrink = 0.8;
 constexpr double kRepairSpare = 1.5;
 constexpr double kLeastRepair = 0.1;
 // A key the table carries further than kCutShort from where the optimiser
-// put it is cut short; the keys are optimised up to kAttempts times.
+// put it is cut short; the keys are optimised up to kAttempts times, then
+// once more with kLightnessKeptLast for palettes of up to kLastTryMostKeys
+// colours.
 constexpr double kCutShort = 0.5;
 constexpr int kAttempts = 2;
+constexpr size_t kLastTryMostKeys = 32;
 // The table is baked and measured on up to kMostThreads threads, each
 // taking at least kLeastPerThread grid points.
 constexpr size_t kMostThreads = 8;
@@ -326,9 +333,9 @@ class KeyOptimiser {
 public:
     // Key k moves at most limits[k].
     KeyOptimiser(std::span<const Rgb8> keys, std::span<const double> limits, std::span<const Simulator> simulations,
-                 const AdaptSettings &settings)
+                 const AdaptSettings &settings, double lightness_kept)
         : n_(keys.size()), sims_(simulations), settings_(settings), target_(settings.weak + kTargetMargin),
-          limit_(limits.begin(), limits.end()) {
+          lightness_kept_(lightness_kept), limit_(limits.begin(), limits.end()) {
         // Which pairs are clear is judged as the palette is seen: each
         // simulated colour rounded to bytes.
         std::vector<std::array<Lab, kMaxSimulations>> seen_as_bytes(n_);
@@ -484,6 +491,8 @@ public:
     }
     // For such a pair, the least simulated difference the moves may leave.
     double least_kept(size_t i, size_t j, size_t s) const { return kept_[(i * n_ + j) * sims_.size() + s]; }
+    // How much lighter a key that was lighter than another by was stays.
+    double lightness_margin(double was) const { return std::min(std::abs(was), kLightnessMargin) * lightness_kept_; }
     Vec position(size_t i) const { return current_[i].at; }
 
 private:
@@ -546,7 +555,7 @@ private:
             if (std::abs(was) < kLightnessStep) {
                 continue;
             }
-            const double margin = std::min(std::abs(was), kLightnessMargin) / 2.0;
+            const double margin = lightness_margin(was);
             if (j != i && was > 0.0) {
                 lowest = std::max(lowest, current_[j].normal.L + margin);
             } else if (j != i && was < 0.0) {
@@ -561,7 +570,7 @@ private:
     bool breaks_cheap_rule(size_t i, const Placed &p, const Vec &move_i, size_t j) const {
         const double was = origin_[i].normal.L - origin_[j].normal.L;
         const double now = p.normal.L - current_[j].normal.L;
-        const double margin = std::min(std::abs(was), kLightnessMargin) / 2.0;
+        const double margin = lightness_margin(was);
         if (std::abs(was) >= kLightnessStep && ((was > 0.0 && now < margin) || (was < 0.0 && now > -margin))) {
             return true;
         }
@@ -859,6 +868,8 @@ private:
     std::vector<uint32_t> tried_slot_;
     const AdaptSettings &settings_;
     double target_;
+    // The share of a lightness difference (up to kLightnessMargin) kept.
+    double lightness_kept_;
     // How far each key may move.
     std::vector<double> limit_;
     std::vector<Placed> origin_;
@@ -1694,7 +1705,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                     const auto margin = [&](size_t c, const Lab &normal_i, const Lab &normal_j, const Lab &seen_i,
                                             const Lab &seen_j) {
                         if (c == lightness_check) {
-                            const double kept = std::min(std::abs(was_lighter), kLightnessMargin) / 4.0;
+                            const double kept = optimiser.lightness_margin(was_lighter) / 2.0;
                             return (was_lighter > 0.0 ? 1.0 : -1.0) * (normal_i.L - normal_j.L) - kept;
                         }
                         return ciede2000(seen_i, seen_j) - std::min(optimiser.least_kept(i, j, c), settings.weak + kRepairMargin);
@@ -1835,8 +1846,19 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
         return out;
     };
     Score best;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        KeyOptimiser optimiser(keys, limits, simulations, settings);
+    const std::vector<double> first_limits = limits;
+    for (int attempt = 0; attempt <= kAttempts; ++attempt) {
+        // The last try lets keys come closer in lightness, which is often
+        // what blocks the last moves; only when pairs are left confused,
+        // and for palettes small enough that a third run costs little.
+        const bool last_try = attempt == kAttempts;
+        if (last_try) {
+            if (best.confused == 0 || keys.size() > kLastTryMostKeys) {
+                break;
+            }
+            limits = first_limits;
+        }
+        KeyOptimiser optimiser(keys, limits, simulations, settings, last_try ? kLightnessKeptLast : kLightnessKept);
         if (simulations.empty() || !optimiser.anything_to_do()) {
             break;
         }
@@ -1857,8 +1879,8 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             best = std::move(scored);
             result.map = std::move(map);
         }
-        if (!cut_short) {
-            break;
+        if (!cut_short && !last_try) {
+            attempt = kAttempts - 1;
         }
     }
     for (Rgb8 color : palette) {

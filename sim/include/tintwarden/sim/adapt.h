@@ -66,11 +66,16 @@
 //    no longer, or whose lightness order the table swapped, the bump
 //    reaching it whose shrinking mends it most (through the table) is
 //    shrunk by as much as mends it, until it is mended; a pair still
-//    broken after those rounds loses the moving bumps that reach it.
+//    broken after those rounds loses the moving bumps that reach it, and
+//    a key so dropped stays where it was.
 //    When the table cut a key in a pair left weak short of its optimised
 //    place, step 1 runs once more with that key allowed no further than
-//    the table carried it, and the map with fewer confused pairs (then
-//    less shortfall below weak) is kept.
+//    the table carried it.  A palette of up to 32 colours with a pair still
+//    confused gets a last run in which a key lighter than another keeps a
+//    quarter of the difference (up to 2 L*) rather than half, since the
+//    lightness order is what most often blocks the last pairs.  Of these
+//    maps, the one with fewer confused pairs (then less shortfall below
+//    weak) is kept.
 // 3. A table.  The field is sampled on an N^3 grid over sRGB (N = 33 by
 //    default) and applied with tetrahedral interpolation, which keeps the
 //    grey axis exact and is what 3D LUT consumers do, so the same table
