@@ -65,7 +65,7 @@ constexpr double kKeyStretch = 1.0;
 // either way.
 constexpr double kLightnessMargin = 2.0;
 constexpr double kLightnessKept = 0.5;
-constexpr double kLightnessKeptLast = 0.125;
+constexpr double kLightnessKeptLast = 0.25;
 constexpr double kLightnessStep = 1.0;
 
 // The field.  A moving key's bump reaches kSpread times its move, between

@@ -71,8 +71,8 @@
 //    When the table cut a key in a pair left weak short of its optimised
 //    place, step 1 runs once more with that key allowed no further than
 //    the table carried it.  A palette of up to 32 colours with a pair still
-//    confused gets a last run in which a key lighter than another keeps an
-//    eighth of the difference (up to 2 L*) rather than half, since the
+//    confused gets a last run in which a key lighter than another keeps a
+//    quarter of the difference (up to 2 L*) rather than half, since the
 //    lightness order is what most often blocks the last pairs.  Of these
 //    maps, the one with fewer confused pairs (then less shortfall below
 //    weak) is kept.
