@@ -95,9 +95,11 @@ constexpr double kUnmeasuredStretch = 1.25;
 // bump reaching it shrunk, up to kRepairs times: by the share of
 // kRepairShrink that, judged from a trial shrink by kRepairShrink, mends
 // the pair by kRepairSpare times its shortfall, but no less than
-// kLeastRepair of it.
+// kLeastRepair of it.  So has one reaching a key that needs no change
+// which the table carries kLeftAlone or more from itself.
 constexpr int kRepairs = 16;
 constexpr double kRepairMargin = 0.05;
+constexpr double kLeftAlone = 0.9;
 constexpr double kRepairShrink = 0.8;
 constexpr double kRepairSpare = 1.5;
 constexpr double kLeastRepair = 0.1;
@@ -360,6 +362,7 @@ public:
         clear_.assign(n_ * n_ * s_count, 0);
         kept_.assign(n_ * n_ * s_count, 0.0);
         active_.assign(n_ * n_, 0);
+        needs_change_.assign(n_, 0);
         for (size_t i = 0; i < n_; ++i) {
             for (size_t j = i + 1; j < n_; ++j) {
                 if (ciede2000(origin_[i].normal, origin_[j].normal) < settings_.distinct) {
@@ -375,6 +378,9 @@ public:
                     kept_[(i * n_ + j) * s_count + s] = kept_[(j * n_ + i) * s_count + s] =
                         std::min(seen, settings_.weak + kKeptMargin);
                     needs_change = needs_change || !seen_clear;
+                }
+                if (needs_change) {
+                    needs_change_[i] = needs_change_[j] = 1;
                 }
                 if (needs_change && (limit_[i] > 0.0 || limit_[j] > 0.0)) {
                     set(active_, i, j, 1);
@@ -485,6 +491,9 @@ public:
     }
 
     Vec origin(size_t i) const { return origin_[i].at; }
+    // Whether key i is in a distinct pair some simulation sees confused or
+    // weak: the others are to be left where they are.
+    bool needs_change(size_t i) const { return needs_change_[i] != 0; }
     // Whether pair i, j was clear for simulation s before any move.
     bool clear(size_t i, size_t j, size_t s) const {
         return pair(distinct_, i, j) && clear_[(i * n_ + j) * sims_.size() + s] != 0;
@@ -875,9 +884,11 @@ private:
     std::vector<Placed> origin_;
     std::vector<Placed> current_;
     // n x n: distinct in normal vision; in a pair some simulation finds
-    // confused or weak; n x n x simulations: clear for that simulation.
+    // confused or weak (and either key may move); for each key, whether it
+    // is in a pair so found; n x n x simulations: clear for that simulation.
     std::vector<uint8_t> distinct_;
     std::vector<uint8_t> active_;
+    std::vector<uint8_t> needs_change_;
     std::vector<uint8_t> clear_;
     // For a clear pair, the least it may come to.
     std::vector<double> kept_;
@@ -1031,6 +1042,7 @@ struct Grid {
                 limit[index] = move_limit(lab[index]);
             }
         });
+        hold_near_greys();
         cell_first.assign(kCells[0] * kCells[1] * kCells[2] + 1, 0);
         for (size_t index = 0; index < count; ++index) {
             if (limit[index] > 0.0) {
@@ -1058,6 +1070,54 @@ struct Grid {
             for (size_t e = 0; e < 4; ++e) {
                 if (inside[e]) {
                     edge_squared[index * 4 + e] = norm_squared(at[index + edge_stride[e]] - at[index]);
+                }
+            }
+        }
+    }
+
+    // Fixes the corners of every cell that holds a near-grey, so that the
+    // interpolation leaves them exact however coarse the grid.  A colour of
+    // chroma up to kNearGreyChroma lies within half a byte, along each
+    // channel, of a byte colour of chroma up to kNearGreyChroma + 1 (near
+    // the greys, chroma changes by at most 1.84 over a byte along all three
+    // channels); those have channels within 16 of each other, so within
+    // kNearGreySpread.  The cells within a byte of each are held.
+    void hold_near_greys() {
+        static constexpr int kNearGreySpread = 20;
+        std::array<double, 256> linear{};
+        for (size_t v = 0; v < linear.size(); ++v) {
+            linear[v] = srgb_to_linear(static_cast<double>(v) / 255.0);
+        }
+        const auto cell = [this](int byte) {
+            const double scaled = static_cast<double>(std::clamp(byte, 0, 255)) * static_cast<double>(size - 1) / 255.0;
+            return std::min(static_cast<size_t>(scaled), size - 2);
+        };
+        std::vector<uint8_t> held((size - 1) * (size - 1) * (size - 1), 0);
+        for (int r = 0; r < 256; ++r) {
+            for (int g = std::max(0, r - kNearGreySpread); g <= std::min(255, r + kNearGreySpread); ++g) {
+                for (int b = std::max(0, r - kNearGreySpread); b <= std::min(255, r + kNearGreySpread); ++b) {
+                    if (chroma(lab_of({linear.at(static_cast<size_t>(r)), linear.at(static_cast<size_t>(g)), linear.at(static_cast<size_t>(b))})) > kNearGreyChroma + 1.0) {
+                        continue;
+                    }
+                    for (size_t z = cell(b - 1); z <= cell(b + 1); ++z) {
+                        for (size_t y = cell(g - 1); y <= cell(g + 1); ++y) {
+                            for (size_t x = cell(r - 1); x <= cell(r + 1); ++x) {
+                                held[x + (size - 1) * (y + (size - 1) * z)] = 1;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        for (size_t z = 0; z + 1 < size; ++z) {
+            for (size_t y = 0; y + 1 < size; ++y) {
+                for (size_t x = 0; x + 1 < size; ++x) {
+                    if (held[x + (size - 1) * (y + (size - 1) * z)] == 0) {
+                        continue;
+                    }
+                    for (size_t d = 0; d < 8; ++d) {
+                        limit[x + (d & 1) + size * (y + ((d >> 1) & 1) + size * (z + (d >> 2)))] = 0.0;
+                    }
                 }
             }
         }
@@ -1673,15 +1733,16 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             carried[k] = key_reached(k);
         }
         // Through the table and rounded to bytes, a pair clear for a
-        // simulation must stay clear, and two keys' lightness order must
-        // hold: for each pair that does not, the moving bump reaching it
+        // simulation must stay clear, two keys' lightness order must hold,
+        // and a key that needs no change must stay within kLeftAlone of
+        // itself: for each such promise broken, the moving bump reaching it
         // whose shrinking mends it most is shrunk, and the table is baked
-        // again.  A shrink can set the anchors against the pair, so after
-        // kRepairs rounds the moving bumps reaching a pair still broken are
+        // again.  A shrink can set the anchors against the promise, so after
+        // kRepairs rounds the moving bumps reaching one still broken are
         // dropped and pin their keys, one round at a time, until none is
         // broken; each round drops at least one, so the rounds end, and a
-        // pair no moving bump reaches that is broken still leaves the table
-        // the identity.
+        // promise no moving bump reaches that is broken still leaves the
+        // table the identity.
         const size_t lightness_check = simulations.size();
         for (int round = 0;; ++round) {
             const bool last_resort = round >= kRepairs;
@@ -1696,6 +1757,70 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             std::vector<double> factor(field.bumps.size(), 1.0);
             bool shrunk = false;
             bool unmendable = false;
+            // Mends a promise about the keys ends, broken by now (below
+            // zero); margin_of gives how far it is from broken when those
+            // keys take the colours given.
+            const auto mend = [&](std::span<const Rgb8> ends, double now, const auto &margin_of) {
+                // The moving bump reaching the table around the ends whose
+                // shrinking mends the promise most there; failing that, all
+                // of them.
+                const std::vector<size_t> around = points_around(ends, reach, grid.size);
+                const auto margin_now = [&] {
+                    for (size_t p : around) {
+                        bake_point(field, grid, reach, p, map, baked);
+                    }
+                    std::array<Rgb8, 2> to{};
+                    std::transform(ends.begin(), ends.end(), to.begin(), [&](Rgb8 end) { return map.apply(end); });
+                    return margin_of(std::span<const Rgb8>(to.data(), ends.size()));
+                };
+                std::vector<size_t> reaching;
+                for (size_t p : around) {
+                    for (uint32_t e = reach.first[p]; e < reach.first[p + 1]; ++e) {
+                        if (field.bumps[reach.bumps[e]].moving) {
+                            reaching.push_back(reach.bumps[e]);
+                        }
+                    }
+                }
+                std::sort(reaching.begin(), reaching.end());
+                reaching.erase(std::unique(reaching.begin(), reaching.end()), reaching.end());
+                if (last_resort) {
+                    // A dropped bump pins its key where it was, as an anchor
+                    // does; a promise that no moving bump reaches any more
+                    // cannot be mended so.
+                    for (size_t b : reaching) {
+                        factor[b] = 0.0;
+                        field.bumps[b].moving = false;
+                    }
+                    shrunk = shrunk || !reaching.empty();
+                    unmendable = unmendable || reaching.empty();
+                    return;
+                }
+                double best_gain = 0.0;
+                size_t best = field.bumps.size();
+                for (size_t b : reaching) {
+                    Bump &bump = field.bumps[b];
+                    const Vec was = bump.move;
+                    bump.move = kRepairShrink * was;
+                    const double gain = margin_now() - now;
+                    bump.move = was;
+                    if (gain > best_gain) {
+                        best_gain = gain;
+                        best = b;
+                    }
+                }
+                margin_now();
+                if (best < field.bumps.size()) {
+                    // As much as mends the promise, judged linearly from the
+                    // trial, with room to spare.
+                    const double share = std::clamp(kRepairSpare * -now / best_gain, kLeastRepair, 1.0);
+                    factor[best] = std::min(factor[best], 1.0 - (1.0 - kRepairShrink) * share);
+                } else {
+                    for (size_t b : reaching) {
+                        factor[b] = std::min(factor[b], kRepairShrink);
+                    }
+                }
+                shrunk = shrunk || !reaching.empty();
+            };
             for (size_t i = 0; i < keys.size(); ++i) {
                 for (size_t j = i + 1; j < keys.size(); ++j) {
                     const double was_lighter = key_labs[i].L - key_labs[j].L;
@@ -1719,74 +1844,27 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                         if (now >= 0.0) {
                             continue;
                         }
-                        // The moving bump reaching the table around the pair
-                        // whose shrinking mends it most there; failing
-                        // that, all of them.
                         const std::array<Rgb8, 2> ends{keys[i], keys[j]};
-                        const std::vector<size_t> around = points_around(ends, reach, grid.size);
-                        const auto margin_now = [&] {
-                            for (size_t p : around) {
-                                bake_point(field, grid, reach, p, map, baked);
-                            }
-                            const Rgb8 to_i = map.apply(keys[i]);
-                            const Rgb8 to_j = map.apply(keys[j]);
-                            return margin(c, lab_of(decode(to_i)), lab_of(decode(to_j)),
-                                          lab_of(decode(simulations[s].simulate(to_i))),
-                                          lab_of(decode(simulations[s].simulate(to_j))));
-                        };
-                        std::vector<size_t> reaching;
-                        for (size_t p : around) {
-                            for (uint32_t e = reach.first[p]; e < reach.first[p + 1]; ++e) {
-                                if (field.bumps[reach.bumps[e]].moving) {
-                                    reaching.push_back(reach.bumps[e]);
-                                }
-                            }
-                        }
-                        std::sort(reaching.begin(), reaching.end());
-                        reaching.erase(std::unique(reaching.begin(), reaching.end()), reaching.end());
-                        if (last_resort) {
-                            // A dropped bump pins its key where it was, as an
-                            // anchor does; a pair that no moving bump reaches
-                            // any more cannot be mended so.
-                            for (size_t b : reaching) {
-                                factor[b] = 0.0;
-                                field.bumps[b].moving = false;
-                            }
-                            shrunk = shrunk || !reaching.empty();
-                            unmendable = unmendable || reaching.empty();
-                            continue;
-                        }
-                        double best_gain = 0.0;
-                        size_t best = field.bumps.size();
-                        for (size_t b : reaching) {
-                            Bump &bump = field.bumps[b];
-                            const Vec was = bump.move;
-                            bump.move = kRepairShrink * was;
-                            const double gain = margin_now() - now;
-                            bump.move = was;
-                            if (gain > best_gain) {
-                                best_gain = gain;
-                                best = b;
-                            }
-                        }
-                        margin_now();
-                        if (best < field.bumps.size()) {
-                            // As much as mends the pair, judged linearly
-                            // from the trial, with room to spare.
-                            const double share = std::clamp(kRepairSpare * -now / best_gain, kLeastRepair, 1.0);
-                            factor[best] = std::min(factor[best], 1.0 - (1.0 - kRepairShrink) * share);
-                        } else {
-                            for (size_t b : reaching) {
-                                factor[b] = std::min(factor[b], kRepairShrink);
-                            }
-                        }
-                        shrunk = shrunk || !reaching.empty();
+                        mend(ends, now, [&](std::span<const Rgb8> to) {
+                            return margin(c, lab_of(decode(to[0])), lab_of(decode(to[1])),
+                                          lab_of(decode(simulations[s].simulate(to[0]))),
+                                          lab_of(decode(simulations[s].simulate(to[1]))));
+                        });
                     }
+                }
+            }
+            for (size_t k = 0; k < keys.size(); ++k) {
+                const auto left = [&](std::span<const Rgb8> to) {
+                    return kLeftAlone - ciede2000(key_labs[k], lab_of(decode(to[0])));
+                };
+                const double now = kLeftAlone - ciede2000(key_labs[k], normal[k]);
+                if (!optimiser.needs_change(k) && now < 0.0) {
+                    mend(std::span<const Rgb8>(&keys[k], 1), now, left);
                 }
             }
             if (unmendable && !shrunk) {
                 // What the table's interpolation leaves near pinned keys can
-                // still break a pair clear by a hair: then nothing moves.
+                // still break a promise by a hair: then nothing moves.
                 for (size_t k = 0; k < keys.size(); ++k) {
                     field.bumps[bump_of[k]].move = {};
                     wanted[k] = {};

@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include "cube.h"
+
 namespace {
 
 using namespace tintwarden::sim;
@@ -73,8 +75,10 @@ std::vector<Case> random_cases(size_t count) {
 // far, once its bump was shrunk, was left weak by the anchors set against it
 // (in the third, after every repair round had shrunk the bumps near it); in
 // the fourth, the table carried two keys 1 L* or more apart into swapped
-// lightness order; in the last, a pair clear by 0.03 for tritans stayed
-// broken beside dropped bumps, and the repairs never ended.
+// lightness order; in the fifth, a pair clear by 0.03 for tritans stayed
+// broken beside dropped bumps, and the repairs never ended; in the last,
+// the table carried a dark blue in no confused or weak pair 1.09 along
+// with its moved neighbour.
 std::vector<Case> known_cases() {
     return {
         {{{0xc7, 0x4d, 0x50}, {0xfc, 0x74, 0x17}, {0xec, 0x75, 0x64}, {0x40, 0x9e, 0x3e}}, {Viewer::tritan}},
@@ -92,6 +96,9 @@ std::vector<Case> known_cases() {
           {0xef, 0x6f, 0x71}, {0x2a, 0x9d, 0x20}, {0xbb, 0x56, 0x46}, {0x29, 0x83, 0xe9}, {0x11, 0x93, 0x80},
           {0x00, 0xc2, 0x2e}},
          {kViewers.begin(), kViewers.end()}},
+        {{{0x0e, 0x3f, 0x69}, {0x12, 0x34, 0x24}, {0x51, 0x07, 0xb4}, {0x06, 0x1b, 0x29}, {0x0b, 0x15, 0x29},
+          {0x0c, 0x3c, 0x14}},
+         {Viewer::tritan}},
     };
 }
 
@@ -181,6 +188,53 @@ TEST_F(Adapting, GreyAxisIsExact) {
 }
 
 double hue_degrees(const Lab &lab) { return std::atan2(lab.b, lab.a) * 180.0 / M_PI; }
+
+// Every byte colour of chroma up to kNearGreyChroma (all have channels
+// within 12 of each other), or every cube::kStride-th for slow checkers.
+std::vector<Rgb8> near_greys(const ColorDifference &difference) {
+    std::vector<Rgb8> found;
+    for (int r = 0; r < 256; ++r) {
+        for (int g = std::max(0, r - 12); g <= std::min(255, r + 12); ++g) {
+            for (int b = std::max(0, r - 12); b <= std::min(255, r + 12); ++b) {
+                const Rgb8 color{static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
+                const Lab lab = difference.lab(color);
+                if (std::hypot(lab.a, lab.b) <= kNearGreyChroma) {
+                    found.push_back(color);
+                }
+            }
+        }
+    }
+    std::vector<Rgb8> sampled;
+    for (size_t i = 0; i < found.size(); i += cube::kStride) {
+        sampled.push_back(found[i]);
+    }
+    return sampled;
+}
+
+TEST_F(Adapting, NearGreysHoldOnTablesOfEverySize) {
+    // Palettes whose moves reached near-greys through the coarse cells of
+    // tables of 17 (protan) and 26 (deutan) points.
+    const std::vector<Case> cases{
+        {{{0x12, 0xb5, 0xd7}, {0x4a, 0x1f, 0x82}, {0x91, 0xe4, 0x6f}, {0xe5, 0x04, 0x20}, {0x0a, 0x35, 0x3f},
+          {0x0d, 0x17, 0x70}, {0xb1, 0x07, 0x25}, {0x74, 0x74, 0xa6}, {0x37, 0x47, 0x5a}, {0xad, 0x7e, 0x97}},
+         {Viewer::protan}},
+        {{{0xc6, 0x57, 0xea}, {0x77, 0xd6, 0x6c}, {0x45, 0x91, 0x56}, {0xe1, 0x83, 0x08}, {0x74, 0x02, 0xaf},
+          {0x33, 0x10, 0x2a}, {0xb9, 0xf8, 0xc1}, {0x0e, 0x05, 0x16}, {0x25, 0x47, 0xf8}, {0x9b, 0x44, 0x12},
+          {0xe7, 0x92, 0x01}, {0x55, 0x4a, 0x42}, {0xfa, 0x17, 0x7d}},
+         {Viewer::deutan}},
+    };
+    const std::vector<Rgb8> greys = near_greys(difference);
+    for (size_t size : {2, 3, 5, 9, 17, 26, 33, 65}) {
+        AdaptSettings settings;
+        settings.table_size = size;
+        for (const Case &c : cases) {
+            const ColorMap map = adapt(c.palette, c.viewers, settings).map;
+            for (Rgb8 grey : greys) {
+                ASSERT_EQ(map.apply(grey), grey) << size;
+            }
+        }
+    }
+}
 
 TEST_F(Adapting, StatusRedAndGreenBecomeClearForDeutansAndStayRedAndGreen) {
     const Viewer deutan = Viewer::deutan;

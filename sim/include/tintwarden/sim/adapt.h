@@ -63,8 +63,10 @@
 //    it, so that a key whose bump was not shrunk keeps its move and the
 //    anchored keys stay put.  Last, the key colours are taken through the
 //    table and rounded to bytes, and for each pair that was clear and is
-//    no longer, or whose lightness order the table swapped, the bump
-//    reaching it whose shrinking mends it most (through the table) is
+//    no longer, or whose lightness order the table swapped, and for each
+//    key that needs no change which the table carried 0.9 or more (as a
+//    neighbour's move bled into its cell), the bump reaching it whose
+//    shrinking mends it most (through the table) is
 //    shrunk by as much as mends it, until it is mended; a pair still
 //    broken after those rounds loses the moving bumps that reach it, and
 //    a key so dropped stays where it was.
@@ -79,7 +81,9 @@
 // 3. A table.  The field is sampled on an N^3 grid over sRGB (N = 33 by
 //    default) and applied with tetrahedral interpolation, which keeps the
 //    grey axis exact and is what 3D LUT consumers do, so the same table
-//    written as a .cube file gives the same result elsewhere.
+//    written as a .cube file gives the same result elsewhere.  The corners
+//    of every cell that holds a near-grey stay put, so that near-greys map
+//    to themselves however coarse the table.
 #ifndef TINTWARDEN_SIM_ADAPT_H
 #define TINTWARDEN_SIM_ADAPT_H
 
