@@ -65,7 +65,7 @@ constexpr double kKeyStretch = 1.0;
 // either way.
 constexpr double kLightnessMargin = 2.0;
 constexpr double kLightnessKept = 0.5;
-constexpr double kLightnessKeptLast = 0.25;
+constexpr double kLightnessKeptLast = 0.125;
 constexpr double kLightnessStep = 1.0;
 
 // The field.  A moving key's bump reaches kSpread times its move, between
@@ -100,6 +100,8 @@ constexpr double kUnmeasuredStretch = 1.25;
 constexpr int kRepairs = 16;
 constexpr double kRepairMargin = 0.05;
 constexpr double kLeftAlone = 0.9;
+// Rounds of repairs, each followed by shrinks for any stretch they made.
+constexpr int kSettles = 3;
 constexpr double kRepairShrink = 0.8;
 constexpr double kRepairSpare = 1.5;
 constexpr double kLeastRepair = 0.1;
@@ -1096,7 +1098,8 @@ struct Grid {
         for (int r = 0; r < 256; ++r) {
             for (int g = std::max(0, r - kNearGreySpread); g <= std::min(255, r + kNearGreySpread); ++g) {
                 for (int b = std::max(0, r - kNearGreySpread); b <= std::min(255, r + kNearGreySpread); ++b) {
-                    if (chroma(lab_of({linear.at(static_cast<size_t>(r)), linear.at(static_cast<size_t>(g)), linear.at(static_cast<size_t>(b))})) > kNearGreyChroma + 1.0) {
+                    const auto level = [&linear](int byte) { return linear.at(static_cast<size_t>(byte)); };
+                    if (chroma(lab_of({level(r), level(g), level(b)})) > kNearGreyChroma + 1.0) {
                         continue;
                     }
                     for (size_t z = cell(b - 1); z <= cell(b + 1); ++z) {
@@ -1684,51 +1687,66 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                 bake_point(field, grid, reach, p, map, baked);
             }
         };
-        for (int round = 0;; ++round) {
-            if (round < kTableRefinements) {
-                bake_around_keys();
-            } else {
-                bake(field, grid, reach, settings.threads, map, baked);
+        for (int round = 0; round < kTableRefinements; ++round) {
+            bake_around_keys();
+            std::vector<Vec> reached(keys.size());
+            for (size_t k = 0; k < keys.size(); ++k) {
+                reached[k] = key_reached(k);
             }
-            if (round < kTableRefinements) {
-                std::vector<Vec> reached(keys.size());
-                for (size_t k = 0; k < keys.size(); ++k) {
-                    reached[k] = key_reached(k);
-                }
-                refine([&](size_t k) { return reached[k]; });
-                continue;
-            }
-            if (round >= kTableRefinements + kShrinks) {
-                break;
-            }
-            // At each grid point stretched too far, shrink the moving bumps
-            // that make the field change there: the one that adds most by
-            // the excess, the others in proportion to their part.
+            refine([&](size_t k) { return reached[k]; });
+        }
+        // At each grid point stretched too far, shrink the moving bumps that
+        // make the field change there: the one that adds most by the
+        // excess, the others in proportion to their part; up to kShrinks
+        // times, the table baked after each.
+        struct Shrinking {
             bool shrunk = false;
-            std::vector<double> factor(field.bumps.size(), 1.0);
-            for (const Stretch &stretch : stretches(grid, reach, baked, settings.threads)) {
-                if (stretch.factor <= kMaxStretch) {
-                    continue;
-                }
-                const size_t index = stretch.index;
-                const double wanted_factor = 0.9 * (kMaxStretch - 1.0) / (stretch.factor - 1.0);
-                const std::vector<double> part = field.parts_of_change(grid.at[index], grid.limit[index]);
-                const double most = *std::max_element(part.begin(), part.end());
-                if (!(most > 0.0)) {
-                    continue;
-                }
-                for (size_t b = 0; b < field.bumps.size(); ++b) {
-                    if (part[b] > 0.0) {
-                        factor[b] = std::min(factor[b], 1.0 - (1.0 - wanted_factor) * part[b] / most);
-                        shrunk = true;
+            // A stretch left past kMaxStretch.
+            bool left = false;
+        };
+        const auto shrink_stretches = [&] {
+            Shrinking out;
+            for (int round = 0;; ++round) {
+                bake(field, grid, reach, settings.threads, map, baked);
+                bool stretched = false;
+                bool shrunk = false;
+                std::vector<double> factor(field.bumps.size(), 1.0);
+                for (const Stretch &stretch : stretches(grid, reach, baked, settings.threads)) {
+                    if (stretch.factor <= kMaxStretch) {
+                        continue;
+                    }
+                    stretched = true;
+                    const size_t index = stretch.index;
+                    const double wanted_factor = 0.9 * (kMaxStretch - 1.0) / (stretch.factor - 1.0);
+                    const std::vector<double> part = field.parts_of_change(grid.at[index], grid.limit[index]);
+                    const double most = *std::max_element(part.begin(), part.end());
+                    if (!(most > 0.0)) {
+                        continue;
+                    }
+                    for (size_t b = 0; b < field.bumps.size(); ++b) {
+                        if (part[b] > 0.0) {
+                            factor[b] = std::min(factor[b], 1.0 - (1.0 - wanted_factor) * part[b] / most);
+                            shrunk = true;
+                        }
                     }
                 }
+                if (!shrunk || round == kShrinks) {
+                    out.left = stretched;
+                    return out;
+                }
+                shrink(factor);
+                out.shrunk = true;
             }
-            if (!shrunk) {
-                break;
+        };
+        // The identity: what is sure to keep every promise.
+        const auto drop_all_moves = [&] {
+            for (size_t k = 0; k < keys.size(); ++k) {
+                field.bumps[bump_of[k]].move = {};
+                wanted[k] = {};
             }
-            shrink(factor);
-        }
+            bake(field, grid, reach, settings.threads, map, baked);
+        };
+        shrink_stretches();
         for (size_t k = 0; k < keys.size(); ++k) {
             carried[k] = key_reached(k);
         }
@@ -1744,140 +1762,157 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
         // promise no moving bump reaches that is broken still leaves the
         // table the identity.
         const size_t lightness_check = simulations.size();
-        for (int round = 0;; ++round) {
-            const bool last_resort = round >= kRepairs;
-            std::vector<Lab> normal;
-            std::vector<std::vector<Lab>> seen(simulations.size());
-            for (Rgb8 key : keys) {
-                normal.push_back(lab_of(decode(map.apply(key))));
-                for (size_t s = 0; s < simulations.size(); ++s) {
-                    seen[s].push_back(lab_of(decode(simulations[s].simulate(map.apply(key)))));
-                }
-            }
-            std::vector<double> factor(field.bumps.size(), 1.0);
-            bool shrunk = false;
-            bool unmendable = false;
-            // Mends a promise about the keys ends, broken by now (below
-            // zero); margin_of gives how far it is from broken when those
-            // keys take the colours given.
-            const auto mend = [&](std::span<const Rgb8> ends, double now, const auto &margin_of) {
-                // The moving bump reaching the table around the ends whose
-                // shrinking mends the promise most there; failing that, all
-                // of them.
-                const std::vector<size_t> around = points_around(ends, reach, grid.size);
-                const auto margin_now = [&] {
-                    for (size_t p : around) {
-                        bake_point(field, grid, reach, p, map, baked);
+        const auto repair = [&] {
+            for (int round = 0;; ++round) {
+                const bool last_resort = round >= kRepairs;
+                std::vector<Lab> normal;
+                std::vector<std::vector<Lab>> seen(simulations.size());
+                for (Rgb8 key : keys) {
+                    normal.push_back(lab_of(decode(map.apply(key))));
+                    for (size_t s = 0; s < simulations.size(); ++s) {
+                        seen[s].push_back(lab_of(decode(simulations[s].simulate(map.apply(key)))));
                     }
-                    std::array<Rgb8, 2> to{};
-                    std::transform(ends.begin(), ends.end(), to.begin(), [&](Rgb8 end) { return map.apply(end); });
-                    return margin_of(std::span<const Rgb8>(to.data(), ends.size()));
-                };
-                std::vector<size_t> reaching;
-                for (size_t p : around) {
-                    for (uint32_t e = reach.first[p]; e < reach.first[p + 1]; ++e) {
-                        if (field.bumps[reach.bumps[e]].moving) {
-                            reaching.push_back(reach.bumps[e]);
+                }
+                std::vector<double> factor(field.bumps.size(), 1.0);
+                bool shrunk = false;
+                bool unmendable = false;
+                // Mends a promise about the keys ends, broken by now (below
+                // zero); margin_of gives how far it is from broken when those
+                // keys take the colours given.
+                const auto mend = [&](std::span<const Rgb8> ends, double now, const auto &margin_of) {
+                    // The moving bump reaching the table around the ends whose
+                    // shrinking mends the promise most there; failing that, all
+                    // of them.
+                    const std::vector<size_t> around = points_around(ends, reach, grid.size);
+                    const auto margin_now = [&] {
+                        for (size_t p : around) {
+                            bake_point(field, grid, reach, p, map, baked);
+                        }
+                        std::array<Rgb8, 2> to{};
+                        std::transform(ends.begin(), ends.end(), to.begin(), [&](Rgb8 end) { return map.apply(end); });
+                        return margin_of(std::span<const Rgb8>(to.data(), ends.size()));
+                    };
+                    std::vector<size_t> reaching;
+                    for (size_t p : around) {
+                        for (uint32_t e = reach.first[p]; e < reach.first[p + 1]; ++e) {
+                            if (field.bumps[reach.bumps[e]].moving) {
+                                reaching.push_back(reach.bumps[e]);
+                            }
                         }
                     }
-                }
-                std::sort(reaching.begin(), reaching.end());
-                reaching.erase(std::unique(reaching.begin(), reaching.end()), reaching.end());
-                if (last_resort) {
-                    // A dropped bump pins its key where it was, as an anchor
-                    // does; a promise that no moving bump reaches any more
-                    // cannot be mended so.
+                    std::sort(reaching.begin(), reaching.end());
+                    reaching.erase(std::unique(reaching.begin(), reaching.end()), reaching.end());
+                    if (last_resort) {
+                        // A dropped bump pins its key where it was, as an anchor
+                        // does; a promise that no moving bump reaches any more
+                        // cannot be mended so.
+                        for (size_t b : reaching) {
+                            factor[b] = 0.0;
+                            field.bumps[b].moving = false;
+                        }
+                        shrunk = shrunk || !reaching.empty();
+                        unmendable = unmendable || reaching.empty();
+                        return;
+                    }
+                    double best_gain = 0.0;
+                    size_t best = field.bumps.size();
                     for (size_t b : reaching) {
-                        factor[b] = 0.0;
-                        field.bumps[b].moving = false;
+                        Bump &bump = field.bumps[b];
+                        const Vec was = bump.move;
+                        bump.move = kRepairShrink * was;
+                        const double gain = margin_now() - now;
+                        bump.move = was;
+                        if (gain > best_gain) {
+                            best_gain = gain;
+                            best = b;
+                        }
+                    }
+                    margin_now();
+                    if (best < field.bumps.size()) {
+                        // As much as mends the promise, judged linearly from the
+                        // trial, with room to spare.
+                        const double share = std::clamp(kRepairSpare * -now / best_gain, kLeastRepair, 1.0);
+                        factor[best] = std::min(factor[best], 1.0 - (1.0 - kRepairShrink) * share);
+                    } else {
+                        for (size_t b : reaching) {
+                            factor[b] = std::min(factor[b], kRepairShrink);
+                        }
                     }
                     shrunk = shrunk || !reaching.empty();
-                    unmendable = unmendable || reaching.empty();
+                };
+                for (size_t i = 0; i < keys.size(); ++i) {
+                    for (size_t j = i + 1; j < keys.size(); ++j) {
+                        const double was_lighter = key_labs[i].L - key_labs[j].L;
+                        // How far the pair is from broken by check c (a
+                        // simulation, or lightness_check), from the colours
+                        // the keys take: broken below zero.
+                        const auto margin = [&](size_t c, const Lab &normal_i, const Lab &normal_j, const Lab &seen_i,
+                                                const Lab &seen_j) {
+                            if (c == lightness_check) {
+                                const double kept = optimiser.lightness_margin(was_lighter) / 2.0;
+                                return (was_lighter > 0.0 ? 1.0 : -1.0) * (normal_i.L - normal_j.L) - kept;
+                            }
+                            const double least = std::min(optimiser.least_kept(i, j, c), settings.weak + kRepairMargin);
+                            return ciede2000(seen_i, seen_j) - least;
+                        };
+                        for (size_t c = 0; c <= simulations.size(); ++c) {
+                            const bool checked = c == lightness_check ? std::abs(was_lighter) >= kLightnessStep
+                                                                      : optimiser.clear(i, j, c);
+                            if (!checked) {
+                                continue;
+                            }
+                            const size_t s = c == lightness_check ? 0 : c;
+                            const double now = margin(c, normal[i], normal[j], seen[s][i], seen[s][j]);
+                            if (now >= 0.0) {
+                                continue;
+                            }
+                            const std::array<Rgb8, 2> ends{keys[i], keys[j]};
+                            mend(ends, now, [&](std::span<const Rgb8> to) {
+                                return margin(c, lab_of(decode(to[0])), lab_of(decode(to[1])),
+                                              lab_of(decode(simulations[s].simulate(to[0]))),
+                                              lab_of(decode(simulations[s].simulate(to[1]))));
+                            });
+                        }
+                    }
+                }
+                for (size_t k = 0; k < keys.size(); ++k) {
+                    const auto left = [&](std::span<const Rgb8> to) {
+                        return kLeftAlone - ciede2000(key_labs[k], lab_of(decode(to[0])));
+                    };
+                    const double now = kLeftAlone - ciede2000(key_labs[k], normal[k]);
+                    if (!optimiser.needs_change(k) && now < 0.0) {
+                        mend(std::span<const Rgb8>(&keys[k], 1), now, left);
+                    }
+                }
+                if (unmendable && !shrunk) {
+                    // What the table's interpolation leaves near pinned keys can
+                    // still break a promise by a hair: then nothing moves.
+                    drop_all_moves();
                     return;
                 }
-                double best_gain = 0.0;
-                size_t best = field.bumps.size();
-                for (size_t b : reaching) {
-                    Bump &bump = field.bumps[b];
-                    const Vec was = bump.move;
-                    bump.move = kRepairShrink * was;
-                    const double gain = margin_now() - now;
-                    bump.move = was;
-                    if (gain > best_gain) {
-                        best_gain = gain;
-                        best = b;
-                    }
+                if (!shrunk) {
+                    break;
                 }
-                margin_now();
-                if (best < field.bumps.size()) {
-                    // As much as mends the promise, judged linearly from the
-                    // trial, with room to spare.
-                    const double share = std::clamp(kRepairSpare * -now / best_gain, kLeastRepair, 1.0);
-                    factor[best] = std::min(factor[best], 1.0 - (1.0 - kRepairShrink) * share);
-                } else {
-                    for (size_t b : reaching) {
-                        factor[b] = std::min(factor[b], kRepairShrink);
-                    }
-                }
-                shrunk = shrunk || !reaching.empty();
-            };
-            for (size_t i = 0; i < keys.size(); ++i) {
-                for (size_t j = i + 1; j < keys.size(); ++j) {
-                    const double was_lighter = key_labs[i].L - key_labs[j].L;
-                    // How far the pair is from broken by check c (a
-                    // simulation, or lightness_check), from the colours
-                    // the keys take: broken below zero.
-                    const auto margin = [&](size_t c, const Lab &normal_i, const Lab &normal_j, const Lab &seen_i,
-                                            const Lab &seen_j) {
-                        if (c == lightness_check) {
-                            const double kept = optimiser.lightness_margin(was_lighter) / 2.0;
-                            return (was_lighter > 0.0 ? 1.0 : -1.0) * (normal_i.L - normal_j.L) - kept;
-                        }
-                        return ciede2000(seen_i, seen_j) - std::min(optimiser.least_kept(i, j, c), settings.weak + kRepairMargin);
-                    };
-                    for (size_t c = 0; c <= simulations.size(); ++c) {
-                        if (c == lightness_check ? std::abs(was_lighter) < kLightnessStep : !optimiser.clear(i, j, c)) {
-                            continue;
-                        }
-                        const size_t s = c == lightness_check ? 0 : c;
-                        const double now = margin(c, normal[i], normal[j], seen[s][i], seen[s][j]);
-                        if (now >= 0.0) {
-                            continue;
-                        }
-                        const std::array<Rgb8, 2> ends{keys[i], keys[j]};
-                        mend(ends, now, [&](std::span<const Rgb8> to) {
-                            return margin(c, lab_of(decode(to[0])), lab_of(decode(to[1])),
-                                          lab_of(decode(simulations[s].simulate(to[0]))),
-                                          lab_of(decode(simulations[s].simulate(to[1]))));
-                        });
-                    }
-                }
+                shrink(factor);
+                bake_around_keys();
             }
-            for (size_t k = 0; k < keys.size(); ++k) {
-                const auto left = [&](std::span<const Rgb8> to) {
-                    return kLeftAlone - ciede2000(key_labs[k], lab_of(decode(to[0])));
-                };
-                const double now = kLeftAlone - ciede2000(key_labs[k], normal[k]);
-                if (!optimiser.needs_change(k) && now < 0.0) {
-                    mend(std::span<const Rgb8>(&keys[k], 1), now, left);
-                }
-            }
-            if (unmendable && !shrunk) {
-                // What the table's interpolation leaves near pinned keys can
-                // still break a promise by a hair: then nothing moves.
-                for (size_t k = 0; k < keys.size(); ++k) {
-                    field.bumps[bump_of[k]].move = {};
-                    wanted[k] = {};
-                }
+            bake(field, grid, reach, settings.threads, map, baked);
+        };
+        // The repairs' shrinks re-aim the other bumps, which can stretch the
+        // table again: then the stretches are shrunk and the repairs run
+        // again, up to kSettles times, after which a stretch or a broken
+        // promise left leaves the identity.
+        for (int settle = 1;; ++settle) {
+            repair();
+            const Shrinking shrinking = shrink_stretches();
+            if (!shrinking.shrunk && !shrinking.left) {
                 break;
             }
-            if (!shrunk) {
+            if (shrinking.left || settle == kSettles) {
+                drop_all_moves();
                 break;
             }
-            shrink(factor);
-            bake_around_keys();
         }
-        bake(field, grid, reach, settings.threads, map, baked);
     };
     // The table may carry a key less far than the optimiser moved it (a
     // bump shrunk for stretch or for a clear pair), and a pair the optimiser

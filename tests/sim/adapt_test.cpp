@@ -224,7 +224,7 @@ TEST_F(Adapting, NearGreysHoldOnTablesOfEverySize) {
          {Viewer::deutan}},
     };
     const std::vector<Rgb8> greys = near_greys(difference);
-    for (size_t size : {2, 3, 5, 9, 17, 26, 33, 65}) {
+    for (const size_t size : std::array<size_t, 8>{2, 3, 5, 9, 17, 26, 33, 65}) {
         AdaptSettings settings;
         settings.table_size = size;
         for (const Case &c : cases) {
