@@ -11,8 +11,8 @@
 //
 // Input: the first byte picks the viewers (low two bits: protan, deutan,
 // tritan or all three), the model (bit 2), the severity (bits 3 and 4) and
-// the table size (bit 5); then 3 bytes (red, green, blue) for each colour,
-// up to kMostColors, a trailing partial colour ignored.
+// the table size (bits 5 and 6); then 3 bytes (red, green, blue) for each
+// colour, up to kMostColors, a trailing partial colour ignored.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -36,9 +36,9 @@ constexpr double kDistinct = 10.0;
 constexpr double kMerged = 5.0;
 constexpr double kWeak = 10.0;
 constexpr std::array<double, 4> kSeverities{1.0, 0.6, 0.8, 0.3};
-// The table sizes the near-grey promise is kept at: 33 (the default) and
-// finer.
-constexpr std::array<size_t, 2> kTableSizes{33, 65};
+// The default table size half the time, and finer ones: coarser tables
+// still move some near-greys.
+constexpr std::array<size_t, 4> kTableSizes{33, 33, 40, 65};
 
 std::string hex(std::span<const Rgb8> colors) {
     std::string text;
@@ -86,6 +86,41 @@ const std::vector<Rgb8> &near_greys() {
     return greys;
 }
 
+// Which of the map's entries differ from the identity's.
+std::vector<bool> changed_entries(const ColorMap &map) {
+    const ColorMap identity(map.size());
+    std::vector<bool> changed(map.table().size() / 3);
+    for (size_t e = 0; e < changed.size(); ++e) {
+        for (size_t c = 3 * e; c < 3 * e + 3; ++c) {
+            changed[e] = changed[e] || map.table()[c] != identity.table()[c];
+        }
+    }
+    return changed;
+}
+
+// Whether an entry within one grid step of color along every axis changed.
+// Colours interpolated from unchanged entries alone map to themselves, so
+// applying the map to the near-greys (slow under the fuzzer's
+// instrumentation) is needed only where this holds.
+bool near_changed_entry(size_t size, const std::vector<bool> &changed, Rgb8 color) {
+    // Entry i along an axis lies at i * 255 / (size - 1) on the byte scale.
+    const auto span = [size](uint8_t value) {
+        const size_t scaled = size_t{value} * (size - 1);
+        return std::array<size_t, 2>{scaled > 0 ? (scaled - 1) / 255 : 0, std::min(size - 1, scaled / 255 + 1)};
+    };
+    const std::array<size_t, 2> r = span(color.r), g = span(color.g), b = span(color.b);
+    for (size_t z = b[0]; z <= b[1]; ++z) {
+        for (size_t y = g[0]; y <= g[1]; ++y) {
+            for (size_t x = r[0]; x <= r[1]; ++x) {
+                if (changed[(z * size + y) * size + x]) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 std::string pair_text(const char *what, size_t i, size_t j, double before, double now) {
     return std::string(what) + " between colours " + std::to_string(i) + " and " + std::to_string(j) + ": " +
            std::to_string(before) + " became " + std::to_string(now);
@@ -102,8 +137,9 @@ void check(std::span<const Rgb8> palette, std::span<const Viewer> viewers, const
             fail("colour " + std::to_string(i) + " is not the map's", palette, after);
         }
     }
+    const std::vector<bool> changed = changed_entries(adaptation.map);
     for (Rgb8 grey : near_greys()) {
-        if (!(adaptation.map.apply(grey) == grey)) {
+        if (near_changed_entry(adaptation.map.size(), changed, grey) && !(adaptation.map.apply(grey) == grey)) {
             fail("the near-grey " + hex({&grey, 1}) + " moved", palette, after);
         }
     }
@@ -172,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     AdaptSettings settings;
     settings.model = (choice & 4) != 0 ? Model::brettel : Model::machado;
     settings.severity = kSeverities[(choice >> 3) & 3];
-    settings.table_size = kTableSizes[(choice >> 5) & 1];
+    settings.table_size = kTableSizes[(choice >> 5) & 3];
     // The caller's thread alone: the table is the same however many bake it.
     settings.threads = 1;
 
