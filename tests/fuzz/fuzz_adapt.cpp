@@ -187,7 +187,8 @@ void check(std::span<const Rgb8> palette, std::span<const Viewer> viewers, const
     }
     for (size_t i = 0; i < palette.size(); ++i) {
         if (!needs_change[i] && delta_e2000(was[i], now[i]) >= 1.0) {
-            fail("colour " + std::to_string(i) + ", in no confused or weak pair, moved", palette, after);
+            fail("colour " + std::to_string(i) + ", in no confused or weak pair, moved by " +
+                     std::to_string(delta_e2000(was[i], now[i])), palette, after);
         }
     }
 }
