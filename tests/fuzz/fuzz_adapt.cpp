@@ -36,9 +36,9 @@ constexpr double kDistinct = 10.0;
 constexpr double kMerged = 5.0;
 constexpr double kWeak = 10.0;
 constexpr std::array<double, 4> kSeverities{1.0, 0.6, 0.8, 0.3};
-// The default table size half the time, and finer ones: coarser tables
-// still move some near-greys.
-constexpr std::array<size_t, 4> kTableSizes{33, 33, 40, 65};
+// The default table size half the time, a coarse one and a fine one
+// otherwise.
+constexpr std::array<size_t, 4> kTableSizes{33, 9, 17, 65};
 
 std::string hex(std::span<const Rgb8> colors) {
     std::string text;
