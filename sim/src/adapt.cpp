@@ -1083,15 +1083,15 @@ struct Grid {
     // channel, of a byte colour of chroma up to kNearGreyChroma + 1 (near
     // the greys, chroma changes by at most 1.84 over a byte along all three
     // channels); those have channels within 16 of each other, so within
-    // kNearGreySpread.  The cells within a byte of each are held.
+    // kNearGreySpread.  The cells within half a byte of each are held.
     void hold_near_greys() {
         static constexpr int kNearGreySpread = 20;
         std::array<double, 256> linear{};
         for (size_t v = 0; v < linear.size(); ++v) {
             linear[v] = srgb_to_linear(static_cast<double>(v) / 255.0);
         }
-        const auto cell = [this](int byte) {
-            const double scaled = static_cast<double>(std::clamp(byte, 0, 255)) * static_cast<double>(size - 1) / 255.0;
+        const auto cell = [this](double byte) {
+            const double scaled = std::clamp(byte, 0.0, 255.0) * static_cast<double>(size - 1) / 255.0;
             return std::min(static_cast<size_t>(scaled), size - 2);
         };
         std::vector<uint8_t> held((size - 1) * (size - 1) * (size - 1), 0);
@@ -1102,9 +1102,9 @@ struct Grid {
                     if (chroma(lab_of({level(r), level(g), level(b)})) > kNearGreyChroma + 1.0) {
                         continue;
                     }
-                    for (size_t z = cell(b - 1); z <= cell(b + 1); ++z) {
-                        for (size_t y = cell(g - 1); y <= cell(g + 1); ++y) {
-                            for (size_t x = cell(r - 1); x <= cell(r + 1); ++x) {
+                    for (size_t z = cell(b - 0.5); z <= cell(b + 0.5); ++z) {
+                        for (size_t y = cell(g - 0.5); y <= cell(g + 0.5); ++y) {
+                            for (size_t x = cell(r - 0.5); x <= cell(r + 0.5); ++x) {
                                 held[x + (size - 1) * (y + (size - 1) * z)] = 1;
                             }
                         }
