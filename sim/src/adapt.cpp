@@ -1900,15 +1900,15 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
         };
         // The repairs' shrinks re-aim the other bumps, which can stretch the
         // table again: then the stretches are shrunk and the repairs run
-        // again, up to kSettles times, after which a stretch or a broken
-        // promise left leaves the identity.
+        // again, up to kSettles times.  A stretch that no shrink reaches, or
+        // a shrink after the last repairs, leaves the identity.
         for (int settle = 1;; ++settle) {
             repair();
             const Shrinking shrinking = shrink_stretches();
             if (!shrinking.shrunk && !shrinking.left) {
                 break;
             }
-            if (shrinking.left || settle == kSettles) {
+            if (!shrinking.shrunk || settle == kSettles) {
                 drop_all_moves();
                 break;
             }

@@ -69,12 +69,15 @@
 //    shrinking mends it most (through the table) is
 //    shrunk by as much as mends it, until it is mended; a pair still
 //    broken after those rounds loses the moving bumps that reach it, and
-//    a key so dropped stays where it was.
+//    a key so dropped stays where it was.  The repairs' shrinks re-aim the
+//    other bumps, which can stretch the table again: the stretches are then
+//    shrunk and the repairs run again, up to three times, and whatever is
+//    still broken after that leaves the identity.
 //    When the table cut a key in a pair left weak short of its optimised
 //    place, step 1 runs once more with that key allowed no further than
 //    the table carried it.  A palette of up to 32 colours with a pair still
-//    confused gets a last run in which a key lighter than another keeps a
-//    quarter of the difference (up to 2 L*) rather than half, since the
+//    confused gets a last run in which a key lighter than another keeps an
+//    eighth of the difference (up to 2 L*) rather than half, since the
 //    lightness order is what most often blocks the last pairs.  Of these
 //    maps, the one with fewer confused pairs (then less shortfall below
 //    weak) is kept.
