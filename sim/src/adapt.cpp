@@ -1687,14 +1687,20 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                 bake_point(field, grid, reach, p, map, baked);
             }
         };
-        for (int round = 0; round < kTableRefinements; ++round) {
-            bake_around_keys();
-            std::vector<Vec> reached(keys.size());
-            for (size_t k = 0; k < keys.size(); ++k) {
-                reached[k] = key_reached(k);
+        // The bumps refined until the table, not only the field, takes each
+        // key where it is wanted.
+        const auto refine_through_table = [&] {
+            for (int round = 0; round < kTableRefinements; ++round) {
+                bake_around_keys();
+                std::vector<Vec> reached(keys.size());
+                for (size_t k = 0; k < keys.size(); ++k) {
+                    reached[k] = key_reached(k);
+                }
+                refine([&](size_t k) { return reached[k]; });
             }
-            refine([&](size_t k) { return reached[k]; });
-        }
+            bake_around_keys();
+        };
+        refine_through_table();
         // At each grid point stretched too far, shrink the moving bumps that
         // make the field change there: the one that adds most by the
         // excess, the others in proportion to their part; up to kShrinks
@@ -1894,7 +1900,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                     break;
                 }
                 shrink(factor);
-                bake_around_keys();
+                refine_through_table();
             }
             bake(field, grid, reach, settings.threads, map, baked);
         };
