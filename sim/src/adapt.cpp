@@ -371,7 +371,7 @@ public:
                     continue;
                 }
                 set(distinct_, i, j, 1);
-                bool needs_change = false;
+                bool pair_needs_change = false;
                 for (size_t s = 0; s < s_count; ++s) {
                     const double seen = ciede2000(seen_as_bytes[i][s], seen_as_bytes[j][s]);
                     const bool seen_clear = seen >= settings_.weak;
@@ -379,12 +379,12 @@ public:
                     clear_[(j * n_ + i) * s_count + s] = seen_clear;
                     kept_[(i * n_ + j) * s_count + s] = kept_[(j * n_ + i) * s_count + s] =
                         std::min(seen, settings_.weak + kKeptMargin);
-                    needs_change = needs_change || !seen_clear;
+                    pair_needs_change = pair_needs_change || !seen_clear;
                 }
-                if (needs_change) {
+                if (pair_needs_change) {
                     needs_change_[i] = needs_change_[j] = 1;
                 }
-                if (needs_change && (limit_[i] > 0.0 || limit_[j] > 0.0)) {
+                if (pair_needs_change && (limit_[i] > 0.0 || limit_[j] > 0.0)) {
                     set(active_, i, j, 1);
                 }
             }

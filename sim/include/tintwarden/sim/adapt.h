@@ -67,7 +67,8 @@
 //    key that needs no change which the table carried 0.9 or more (as a
 //    neighbour's move bled into its cell), the bump reaching it whose
 //    shrinking mends it most (through the table) is
-//    shrunk by as much as mends it, until it is mended; a pair still
+//    shrunk by as much as mends it, and the bumps are refined through the
+//    table again, until it is mended; a pair still
 //    broken after those rounds loses the moving bumps that reach it, and
 //    a key so dropped stays where it was.  The repairs' shrinks re-aim the
 //    other bumps, which can stretch the table again: the stretches are then
