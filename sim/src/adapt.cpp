@@ -1090,6 +1090,7 @@ struct Grid {
         for (size_t v = 0; v < linear.size(); ++v) {
             linear[v] = srgb_to_linear(static_cast<double>(v) / 255.0);
         }
+        const auto level = [&linear](int byte) { return linear.at(static_cast<size_t>(byte)); };
         const auto cell = [this](double byte) {
             const double scaled = std::clamp(byte, 0.0, 255.0) * static_cast<double>(size - 1) / 255.0;
             return std::min(static_cast<size_t>(scaled), size - 2);
@@ -1098,7 +1099,6 @@ struct Grid {
         for (int r = 0; r < 256; ++r) {
             for (int g = std::max(0, r - kNearGreySpread); g <= std::min(255, r + kNearGreySpread); ++g) {
                 for (int b = std::max(0, r - kNearGreySpread); b <= std::min(255, r + kNearGreySpread); ++b) {
-                    const auto level = [&linear](int byte) { return linear.at(static_cast<size_t>(byte)); };
                     if (chroma(lab_of({level(r), level(g), level(b)})) > kNearGreyChroma + 1.0) {
                         continue;
                     }
@@ -1782,9 +1782,9 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                 std::vector<double> factor(field.bumps.size(), 1.0);
                 bool shrunk = false;
                 bool unmendable = false;
-                // Mends a promise about the keys ends, broken by now (below
-                // zero); margin_of gives how far it is from broken when those
-                // keys take the colours given.
+                // Mends a promise about the key colours ends, broken by now
+                // (below zero); margin_of gives how far it is from broken when
+                // those keys take the colours given.
                 const auto mend = [&](std::span<const Rgb8> ends, double now, const auto &margin_of) {
                     // The moving bump reaching the table around the ends whose
                     // shrinking mends the promise most there; failing that, all
