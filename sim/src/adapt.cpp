@@ -1782,9 +1782,10 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                 std::vector<double> factor(field.bumps.size(), 1.0);
                 bool shrunk = false;
                 bool unmendable = false;
-                // Mends a promise about the key colours ends, broken by now
-                // (below zero); margin_of gives how far it is from broken when
-                // those keys take the colours given.
+                // Mends a promise about the key colours ends (one key, or the
+                // two of a pair), broken by now (below zero); margin_of gives
+                // how far it is from broken when those keys take the colours
+                // given.
                 const auto mend = [&](std::span<const Rgb8> ends, double now, const auto &margin_of) {
                     // The moving bump reaching the table around the ends whose
                     // shrinking mends the promise most there; failing that, all
