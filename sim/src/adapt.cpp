@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -87,6 +88,11 @@ constexpr int kRefinements = 12;
 constexpr double kBakeTolerance = 1e-3;
 constexpr int kTableRefinements = 2;
 constexpr int kShrinks = 6;
+// Inside a cell, colours CIEDE2000 1 apart may be stretched to this; where
+// an estimate of the stretch from CIEDE2000's local forms comes within
+// kInsideEstimate of it, the stretch is measured.
+constexpr double kMostInsideStretch = 3.0;
+constexpr double kInsideEstimate = 0.9;
 // A grid edge whose compressed length grows by no more than this factor is
 // taken as stretched too little to measure in CIEDE2000.
 constexpr double kUnmeasuredStretch = 1.25;
@@ -268,6 +274,128 @@ double move_limit(const Lab &lab) {
 Vec capped(Vec v, double limit) {
     const double length = norm(v);
     return length > limit ? (limit / length) * v : v;
+}
+
+// A symmetric 3 x 3 matrix by its entries 00, 01, 02, 11, 12 and 22.
+using Symmetric = std::array<double, 6>;
+
+// CIEDE2000's form at sRGB values s (0 to 1 a channel, CIELAB lab) taken
+// to sRGB: ciede2000 between s and s + d is sqrt(d' G d) to first order.
+Symmetric srgb_form(const std::array<double, 3> &s, const Lab &lab) {
+    const Primaries &p = primaries();
+    // d linear / d s along each channel.
+    std::array<double, 3> slope{};
+    std::array<double, 3> linear{};
+    for (size_t c = 0; c < 3; ++c) {
+        linear[c] = srgb_to_linear(s[c]);
+        // ((s + 0.055) / 1.055)^2.4 grows at 2.4 times itself over s + 0.055.
+        slope[c] = s[c] <= 0.04045 ? 1.0 / 12.92 : 2.4 * linear[c] / (s[c] + 0.055);
+    }
+    // d f(X / Xn), d f(Y / Yn), d f(Z / Zn) / d linear.
+    const std::array<double, 3> white{p.white.x, p.white.y, p.white.z};
+    std::array<std::array<double, 3>, 3> df{};
+    for (size_t row = 0; row < 3; ++row) {
+        const double t = (p.to_xyz[row * 3] * linear[0] + p.to_xyz[row * 3 + 1] * linear[1] + p.to_xyz[row * 3 + 2] * linear[2]) /
+                         white[row];
+        const double root = cube_root(std::max(t, kLabEpsilon));
+        const double f_slope = t > kLabEpsilon ? 1.0 / (3.0 * root * root) : kLabKappa / 116.0;
+        for (size_t c = 0; c < 3; ++c) {
+            df[row][c] = f_slope * p.to_xyz[row * 3 + c] / white[row] * slope[c];
+        }
+    }
+    // The Jacobian of (L, a, b) in s.
+    std::array<std::array<double, 3>, 3> j{};
+    for (size_t c = 0; c < 3; ++c) {
+        j[0][c] = 116.0 * df[1][c];
+        j[1][c] = 500.0 * (df[0][c] - df[1][c]);
+        j[2][c] = 200.0 * (df[1][c] - df[2][c]);
+    }
+    const Symmetric q = ciede2000_form(lab);
+    const std::array<std::array<double, 3>, 3> full{{{q[0], q[1], q[2]}, {q[1], q[3], q[4]}, {q[2], q[4], q[5]}}};
+    const auto entry = [&](size_t x, size_t y) {
+        double sum = 0.0;
+        for (size_t u = 0; u < 3; ++u) {
+            for (size_t v = 0; v < 3; ++v) {
+                sum += j[u][x] * full[u][v] * j[v][y];
+            }
+        }
+        return sum;
+    };
+    return {entry(0, 0), entry(0, 1), entry(0, 2), entry(1, 1), entry(1, 2), entry(2, 2)};
+}
+
+// The largest value of (v' b v) / (v' g v) and a v that takes it, for
+// symmetric b and positive definite g: the largest eigenvalue of
+// l^-1 b l^-T, l g's Cholesky factor, and its eigenvector taken back.
+std::pair<double, std::array<double, 3>> largest_ratio(const Symmetric &b, const Symmetric &g) {
+    const double l00 = std::sqrt(g[0]);
+    const double l10 = g[1] / l00;
+    const double l20 = g[2] / l00;
+    const double l11 = std::sqrt(std::max(g[3] - l10 * l10, 1e-300));
+    const double l21 = (g[4] - l20 * l10) / l11;
+    const double l22 = std::sqrt(std::max(g[5] - l20 * l20 - l21 * l21, 1e-300));
+    // w = l^-1, lower triangular.
+    const double w00 = 1.0 / l00;
+    const double w11 = 1.0 / l11;
+    const double w22 = 1.0 / l22;
+    const double w10 = -l10 * w00 * w11;
+    const double w21 = -l21 * w11 * w22;
+    const double w20 = -(l20 * w00 + l21 * w10) * w22;
+    const std::array<std::array<double, 3>, 3> w{{{w00, 0.0, 0.0}, {w10, w11, 0.0}, {w20, w21, w22}}};
+    const std::array<std::array<double, 3>, 3> full{{{b[0], b[1], b[2]}, {b[1], b[3], b[4]}, {b[2], b[4], b[5]}}};
+    std::array<std::array<double, 3>, 3> m{};
+    for (size_t x = 0; x < 3; ++x) {
+        for (size_t y = 0; y < 3; ++y) {
+            double sum = 0.0;
+            for (size_t u = 0; u < 3; ++u) {
+                for (size_t v = 0; v < 3; ++v) {
+                    sum += w[x][u] * full[u][v] * w[y][v];
+                }
+            }
+            m[x][y] = sum;
+        }
+    }
+    // The largest eigenvalue by the trigonometric solution of the cubic.
+    const double mean = (m[0][0] + m[1][1] + m[2][2]) / 3.0;
+    const double off = m[0][1] * m[0][1] + m[0][2] * m[0][2] + m[1][2] * m[1][2];
+    const double spread = (m[0][0] - mean) * (m[0][0] - mean) + (m[1][1] - mean) * (m[1][1] - mean) +
+                          (m[2][2] - mean) * (m[2][2] - mean) + 2.0 * off;
+    double largest = mean;
+    if (spread > 0.0) {
+        const double scale = std::sqrt(spread / 6.0);
+        std::array<std::array<double, 3>, 3> c = m;
+        for (size_t x = 0; x < 3; ++x) {
+            c[x][x] -= mean;
+            for (size_t y = 0; y < 3; ++y) {
+                c[x][y] /= scale;
+            }
+        }
+        const double det = c[0][0] * (c[1][1] * c[2][2] - c[1][2] * c[2][1]) -
+                           c[0][1] * (c[1][0] * c[2][2] - c[1][2] * c[2][0]) +
+                           c[0][2] * (c[1][0] * c[2][1] - c[1][1] * c[2][0]);
+        largest = mean + 2.0 * scale * std::cos(std::acos(std::clamp(det / 2.0, -1.0, 1.0)) / 3.0);
+    }
+    // Its eigenvector: the longest cross product of two rows of m - largest.
+    for (size_t x = 0; x < 3; ++x) {
+        m[x][x] -= largest;
+    }
+    const auto cross = [](const std::array<double, 3> &x, const std::array<double, 3> &y) {
+        return std::array<double, 3>{x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
+    };
+    std::array<double, 3> u{1.0, 0.0, 0.0};
+    double longest = 0.0;
+    for (const auto &[x, y] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 2}}) {
+        const std::array<double, 3> c = cross(m[static_cast<size_t>(x)], m[static_cast<size_t>(y)]);
+        const double length = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
+        if (length > longest) {
+            longest = length;
+            u = c;
+        }
+    }
+    // v = l^-T u.
+    const std::array<double, 3> v{w[0][0] * u[0] + w[1][0] * u[1] + w[2][0] * u[2], w[1][1] * u[1] + w[2][1] * u[2],
+                                  w[2][2] * u[2]};
+    return {std::max(largest, 0.0), v};
 }
 
 // ---- Step 1: the key colours -------------------------------------------
@@ -1003,6 +1131,8 @@ struct Grid {
     std::vector<Vec> at;
     // How far the field may move each.
     std::vector<double> limit;
+    // CIEDE2000's form there in sRGB (see srgb_form()).
+    std::vector<Symmetric> form;
     // Along each point's edges towards greater r, g, b and all three (see
     // stretches()): the squared compressed distance, zero for edges off the
     // grid, and the CIEDE2000 difference once edge_difference() has worked
@@ -1033,6 +1163,7 @@ struct Grid {
         lab.resize(count);
         at.resize(count);
         limit.resize(count);
+        form.resize(count);
         std::vector<double> levels(n);
         for (size_t v = 0; v < n; ++v) {
             levels[v] = srgb_to_linear(static_cast<double>(v) * (1.0 / static_cast<double>(n - 1)));
@@ -1042,6 +1173,10 @@ struct Grid {
                 lab[index] = lab_of({levels[index % n], levels[(index / n) % n], levels[index / (n * n)]});
                 at[index] = compressed(lab[index]);
                 limit[index] = move_limit(lab[index]);
+                const double steps = static_cast<double>(n - 1);
+                form[index] = srgb_form({static_cast<double>(index % n) / steps, static_cast<double>((index / n) % n) / steps,
+                                         static_cast<double>(index / (n * n)) / steps},
+                                        lab[index]);
             }
         });
         hold_near_greys();
@@ -1272,13 +1407,19 @@ struct Baked {
     std::vector<Lab> lab;
     std::vector<Vec> at;
     std::vector<Vec> move;
+    // CIEDE2000's form at the table's colour (see srgb_form()), as worked
+    // out when the move was formed_move.
+    std::vector<Symmetric> form;
+    std::vector<Vec> formed_move;
 
-    Baked(const Grid &grid, const Reach &reach) : move(reach.points.size()) {
+    Baked(const Grid &grid, const Reach &reach) : move(reach.points.size()), formed_move(reach.points.size()) {
         lab.reserve(reach.points.size());
         at.reserve(reach.points.size());
+        form.reserve(reach.points.size());
         for (uint32_t index : reach.points) {
             lab.push_back(grid.lab[index]);
             at.push_back(grid.at[index]);
+            form.push_back(grid.form[index]);
         }
     }
 };
@@ -1320,12 +1461,47 @@ void bake(const Field &field, const Grid &grid, const Reach &reach, size_t threa
     });
 }
 
-// A grid point where the table may stretch the CIEDE2000 difference along
-// a grid edge of the tetrahedra (the three axes and the grey diagonal) past
-// kMaxStretch, and the largest such factor there.
+// Which tetrahedron of a cube cell holds a point, by the order of its
+// fractions along x, y and z: the cell is cut into six along its grey
+// diagonal.  Indexed by (fx >= fy) << 2 | (fy >= fz) << 1 | (fx >= fz); each
+// entry lists the axes from the largest fraction to the smallest (0 x,
+// 1 y, 2 z).  Codes 1 and 6 cannot occur.
+constexpr std::array<std::array<uint8_t, 3>, 8> kTetrahedra = {{
+    {2, 1, 0}, {0, 1, 2}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {0, 2, 1}, {0, 1, 2}, {0, 1, 2},
+}};
+
+// Tetrahedral interpolation in the cell at corner (the offset of its first
+// entry) with fractions f along the axes whose offsets are step: the
+// corners (0,0,0) and (1,1,1) and the two between them on the path that
+// follows the fractions from largest to smallest, weighted linearly.  No
+// branches, since the cases follow the pixels' colours and mispredict.
+[[gnu::always_inline]] inline std::array<float, 3> interpolate(const float *table, size_t corner,
+                                                               const std::array<float, 3> &f,
+                                                               const std::array<size_t, 3> &step) {
+    const auto &order = kTetrahedra[(f[0] >= f[1] ? 4U : 0U) | (f[1] >= f[2] ? 2U : 0U) | (f[0] >= f[2] ? 1U : 0U)];
+    const float *c000 = table + corner;
+    const float *first = c000 + step[order[0]];
+    const float *second = first + step[order[1]];
+    const float *c111 = c000 + step[0] + step[1] + step[2];
+    const float w0 = f[order[0]];
+    const float w1 = f[order[1]];
+    const float w2 = f[order[2]];
+    std::array<float, 3> out{};
+    for (size_t c = 0; c < 3; ++c) {
+        out[c] = c000[c] + w0 * (first[c] - c000[c]) + w1 * (second[c] - first[c]) + w2 * (c111[c] - second[c]);
+    }
+    return out;
+}
+
+// A grid point where the table may stretch CIEDE2000 differences past
+// kMaxStretch, along a grid edge of the tetrahedra (the three axes and the
+// grey diagonal) or inside a tetrahedron it is a corner of, and the largest
+// such factor there.
 struct Stretch {
     size_t index;
     double factor;
+    // The most it may be.
+    double most = kMaxStretch;
 };
 
 // Those points, in grid order; only edges with a reached end can stretch.
@@ -1399,6 +1575,201 @@ std::vector<Stretch> stretches(const Grid &grid, const Reach &reach, const Baked
     return found;
 }
 
+// The same for small differences inside the cells.  Inside a cell the
+// table is affine on each of its six tetrahedra, and where CIEDE2000 bends
+// (as in the saturated blues) it can stretch small differences across one
+// more than along any edge.
+std::vector<Stretch> inside_stretches(const Grid &grid, const Reach &reach, Baked &baked, const ColorMap &map,
+                                      size_t threads) {
+    const size_t n = grid.size;
+    const std::array<size_t, 3> strides{1, n, n * n};
+    const std::span<const float> table = map.table();
+    // The forms of the points baked again since last time.
+    in_parts(reach.points.size(), threads, [&](size_t begin, size_t end) {
+        for (size_t p = begin; p < end; ++p) {
+            const Vec &move = baked.move[p];
+            if (move.x != baked.formed_move[p].x || move.y != baked.formed_move[p].y || move.z != baked.formed_move[p].z) {
+                const size_t index = reach.points[p];
+                baked.form[p] = srgb_form({table[index * 3], table[index * 3 + 1], table[index * 3 + 2]}, baked.lab[p]);
+                baked.formed_move[p] = move;
+            }
+        }
+    });
+    // The cells with a corner the table moves: the others keep the identity.
+    const size_t sides = n - 1;
+    std::vector<uint8_t> moved(sides * sides * sides, 0);
+    for (size_t p = 0; p < reach.points.size(); ++p) {
+        if (norm_squared(baked.move[p]) == 0.0) {
+            continue;
+        }
+        const size_t index = reach.points[p];
+        const std::array<size_t, 3> at{index % n, (index / n) % n, index / (n * n)};
+        for (size_t d = 0; d < 8; ++d) {
+            const std::array<size_t, 3> offset{d & 1, (d >> 1) & 1, d >> 2};
+            if (at[0] >= offset[0] && at[1] >= offset[1] && at[2] >= offset[2] && at[0] - offset[0] < sides &&
+                at[1] - offset[1] < sides && at[2] - offset[2] < sides) {
+                moved[(at[0] - offset[0]) + sides * ((at[1] - offset[1]) + sides * (at[2] - offset[2]))] = 1;
+            }
+        }
+    }
+    std::vector<uint32_t> to_measure;
+    for (size_t cell = 0; cell < moved.size(); ++cell) {
+        if (moved[cell] != 0) {
+            to_measure.push_back(static_cast<uint32_t>(cell));
+        }
+    }
+    const auto after_at = [&](size_t index) -> const Symmetric & {
+        const int32_t p = reach.point_of[index];
+        return p < 0 ? grid.form[index] : baked.form[static_cast<size_t>(p)];
+    };
+    const double steps = static_cast<double>(n - 1);
+    const auto lab_at = [](const std::array<double, 3> &v) {
+        return lab_of({srgb_to_linear(std::clamp(v[0], 0.0, 1.0)), srgb_to_linear(std::clamp(v[1], 0.0, 1.0)),
+                       srgb_to_linear(std::clamp(v[2], 0.0, 1.0))});
+    };
+    // The stretch of the tetrahedron from corner along the axes in order
+    // past kMostInsideStretch, or 0.  The most it stretches small
+    // differences is estimated from CIEDE2000's forms at its corners, before
+    // and after; where that comes within kInsideEstimate of the limit, a
+    // pair CIEDE2000 1 apart about its centre, along the direction the
+    // estimate stretches most, is taken through the table and measured.
+    const double estimate_limit = kInsideEstimate * kInsideEstimate * kMostInsideStretch * kMostInsideStretch;
+    const auto measure_inside = [&](size_t corner, const std::array<size_t, 3> &order) {
+        std::array<size_t, 4> path{corner, 0, 0, 0};
+        for (size_t k = 0; k < 3; ++k) {
+            path[k + 1] = path[k] + strides[order[k]];
+        }
+        if (std::none_of(path.begin(), path.end(), [&](size_t v) {
+                const int32_t p = reach.point_of[v];
+                return p >= 0 && norm_squared(baked.move[static_cast<size_t>(p)]) > 0.0;
+            })) {
+            return 0.0;
+        }
+        // The table's slope, row by output channel, column by input.
+        std::array<std::array<double, 3>, 3> slope{};
+        for (size_t k = 0; k < 3; ++k) {
+            for (size_t c = 0; c < 3; ++c) {
+                slope[c][order[k]] = steps * static_cast<double>(table[path[k + 1] * 3 + c] - table[path[k] * 3 + c]);
+            }
+        }
+        Symmetric before{};
+        Symmetric after{};
+        for (const size_t v : path) {
+            for (size_t e = 0; e < 6; ++e) {
+                before[e] += 0.25 * grid.form[v][e];
+                after[e] += 0.25 * after_at(v)[e];
+            }
+        }
+        // The form after, taken back through the slope: slope' after slope.
+        const std::array<std::array<double, 3>, 3> full{
+            {{after[0], after[1], after[2]}, {after[1], after[3], after[4]}, {after[2], after[4], after[5]}}};
+        std::array<std::array<double, 3>, 3> after_slope{};
+        for (size_t u = 0; u < 3; ++u) {
+            for (size_t y = 0; y < 3; ++y) {
+                after_slope[u][y] = full[u][0] * slope[0][y] + full[u][1] * slope[1][y] + full[u][2] * slope[2][y];
+            }
+        }
+        const auto pulled = [&](size_t x, size_t y) {
+            return slope[0][x] * after_slope[0][y] + slope[1][x] * after_slope[1][y] + slope[2][x] * after_slope[2][y];
+        };
+        const Symmetric through{pulled(0, 0), pulled(0, 1), pulled(0, 2), pulled(1, 1), pulled(1, 2), pulled(2, 2)};
+        // The largest ratio is at most the trace of before^-1 through, the
+        // sum of all three; most tetrahedra are settled by it.
+        const double c00 = before[3] * before[5] - before[4] * before[4];
+        const double c01 = before[2] * before[4] - before[1] * before[5];
+        const double c02 = before[1] * before[4] - before[2] * before[3];
+        const double c11 = before[0] * before[5] - before[2] * before[2];
+        const double c12 = before[1] * before[2] - before[0] * before[4];
+        const double c22 = before[0] * before[3] - before[1] * before[1];
+        const double determinant = before[0] * c00 + before[1] * c01 + before[2] * c02;
+        const double trace = (c00 * through[0] + c11 * through[3] + c22 * through[5] +
+                              2.0 * (c01 * through[1] + c02 * through[2] + c12 * through[4])) /
+                             determinant;
+        if (determinant > 0.0 && trace <= estimate_limit) {
+            return 0.0;
+        }
+        const auto [ratio, direction] = largest_ratio(through, before);
+        if (ratio <= estimate_limit) {
+            return 0.0;
+        }
+        const std::array<double, 3> at{static_cast<double>(corner % n), static_cast<double>((corner / n) % n),
+                                       static_cast<double>(corner / (n * n))};
+        std::array<double, 3> centre{};
+        for (size_t k = 0; k < 3; ++k) {
+            centre[order[k]] = (at[order[k]] + 0.75 - 0.25 * static_cast<double>(k)) / steps;
+        }
+        // Through the table as it is applied, into the next tetrahedra if
+        // the pair reaches them.
+        const auto mapped = [&](const std::array<double, 3> &v) {
+            std::array<size_t, 3> cell{};
+            std::array<float, 3> fraction{};
+            for (size_t c = 0; c < 3; ++c) {
+                const double place = std::clamp(v[c], 0.0, 1.0) * steps;
+                cell[c] = std::min(static_cast<size_t>(place), n - 2);
+                fraction[c] = static_cast<float>(place - static_cast<double>(cell[c]));
+            }
+            const std::array<float, 3> out = interpolate(table.data(), 3 * (cell[0] + n * (cell[1] + n * cell[2])), fraction,
+                                                         {3, 3 * n, 3 * n * n});
+            return std::array<double, 3>{out[0], out[1], out[2]};
+        };
+        const double length = direction[0] * direction[0] * before[0] + direction[1] * direction[1] * before[3] +
+                              direction[2] * direction[2] * before[5] +
+                              2.0 * (direction[0] * direction[1] * before[1] + direction[0] * direction[2] * before[2] +
+                                     direction[1] * direction[2] * before[4]);
+        if (!(length > 0.0)) {
+            return 0.0;
+        }
+        // Half the step that CIEDE2000 1 is, by the form, then by the pair.
+        double half = 0.5 / std::sqrt(length);
+        double apart = 0.0;
+        std::array<double, 3> from{};
+        std::array<double, 3> to{};
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                half /= apart;
+            }
+            for (size_t c = 0; c < 3; ++c) {
+                from[c] = centre[c] - half * direction[c];
+                to[c] = centre[c] + half * direction[c];
+            }
+            apart = ciede2000(lab_at(from), lab_at(to));
+            if (!(apart > 0.0)) {
+                return 0.0;
+            }
+        }
+        const double factor = ciede2000(lab_at(mapped(from)), lab_at(mapped(to))) / apart;
+        return factor > kMostInsideStretch ? factor : 0.0;
+    };
+    constexpr std::array<std::array<size_t, 3>, 6> kOrders{{{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}};
+    std::vector<Stretch> found;
+    std::mutex found_lock;
+    in_parts(to_measure.size(), threads, [&](size_t begin, size_t end) {
+        std::vector<Stretch> mine;
+        for (size_t m = begin; m < end; ++m) {
+            const size_t cell = to_measure[m];
+            const size_t corner = cell % sides + n * ((cell / sides) % sides) + n * n * (cell / (sides * sides));
+            for (const std::array<size_t, 3> &order : kOrders) {
+                if (const double factor = measure_inside(corner, order); factor > 0.0) {
+                    size_t v = corner;
+                    mine.push_back({v, factor, kMostInsideStretch});
+                    for (size_t k = 0; k < 3; ++k) {
+                        v += strides[order[k]];
+                        mine.push_back({v, factor, kMostInsideStretch});
+                    }
+                }
+            }
+        }
+        const std::lock_guard<std::mutex> hold(found_lock);
+        found.insert(found.end(), mine.begin(), mine.end());
+    });
+    std::sort(found.begin(), found.end(), [](const Stretch &x, const Stretch &y) {
+        return x.index != y.index ? x.index < y.index : x.factor > y.factor;
+    });
+    const auto same_point = [](const Stretch &x, const Stretch &y) { return x.index == y.index; };
+    found.erase(std::unique(found.begin(), found.end(), same_point), found.end());
+    return found;
+}
+
 double bump_radius(const Vec &move) { return std::clamp(kSpread * norm(move), kMinRadius, kMaxRadius); }
 
 template <class Sample>
@@ -1437,38 +1808,6 @@ ColorMap::ColorMap(size_t size) : size_(std::clamp<size_t>(size, 2, 129)) {
 }
 
 namespace {
-
-// Which tetrahedron of a cube cell holds a point, by the order of its
-// fractions along x, y and z: the cell is cut into six along its grey
-// diagonal.  Indexed by (fx >= fy) << 2 | (fy >= fz) << 1 | (fx >= fz); each
-// entry lists the axes from the largest fraction to the smallest (0 x,
-// 1 y, 2 z).  Codes 1 and 6 cannot occur.
-constexpr std::array<std::array<uint8_t, 3>, 8> kTetrahedra = {{
-    {2, 1, 0}, {0, 1, 2}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {0, 2, 1}, {0, 1, 2}, {0, 1, 2},
-}};
-
-// Tetrahedral interpolation in the cell at corner (the offset of its first
-// entry) with fractions f along the axes whose offsets are step: the
-// corners (0,0,0) and (1,1,1) and the two between them on the path that
-// follows the fractions from largest to smallest, weighted linearly.  No
-// branches, since the cases follow the pixels' colours and mispredict.
-[[gnu::always_inline]] inline std::array<float, 3> interpolate(const float *table, size_t corner,
-                                                               const std::array<float, 3> &f,
-                                                               const std::array<size_t, 3> &step) {
-    const auto &order = kTetrahedra[(f[0] >= f[1] ? 4U : 0U) | (f[1] >= f[2] ? 2U : 0U) | (f[0] >= f[2] ? 1U : 0U)];
-    const float *c000 = table + corner;
-    const float *first = c000 + step[order[0]];
-    const float *second = first + step[order[1]];
-    const float *c111 = c000 + step[0] + step[1] + step[2];
-    const float w0 = f[order[0]];
-    const float w1 = f[order[1]];
-    const float w2 = f[order[2]];
-    std::array<float, 3> out{};
-    for (size_t c = 0; c < 3; ++c) {
-        out[c] = c000[c] + w0 * (first[c] - c000[c]) + w1 * (second[c] - first[c]) + w2 * (c111[c] - second[c]);
-    }
-    return out;
-}
 
 template <class Sample, unsigned kMax>
 Sample quantised(float v) {
@@ -1717,13 +2056,18 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                 bool stretched = false;
                 bool shrunk = false;
                 std::vector<double> factor(field.bumps.size(), 1.0);
-                for (const Stretch &stretch : stretches(grid, reach, baked, settings.threads)) {
-                    if (stretch.factor <= kMaxStretch) {
+                // The cells' insides once their edges keep within the limit.
+                std::vector<Stretch> found = stretches(grid, reach, baked, settings.threads);
+                if (std::none_of(found.begin(), found.end(), [](const Stretch &s) { return s.factor > s.most; })) {
+                    found = inside_stretches(grid, reach, baked, map, settings.threads);
+                }
+                for (const Stretch &stretch : found) {
+                    if (stretch.factor <= stretch.most) {
                         continue;
                     }
                     stretched = true;
                     const size_t index = stretch.index;
-                    const double wanted_factor = 0.9 * (kMaxStretch - 1.0) / (stretch.factor - 1.0);
+                    const double wanted_factor = 0.9 * (stretch.most - 1.0) / (stretch.factor - 1.0);
                     const std::vector<double> part = field.parts_of_change(grid.at[index], grid.limit[index]);
                     const double most = *std::max_element(part.begin(), part.end());
                     if (!(most > 0.0)) {
@@ -1912,6 +2256,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
         for (int settle = 1;; ++settle) {
             repair();
             const Shrinking shrinking = shrink_stretches();
+
             if (!shrinking.shrunk && !shrinking.left) {
                 break;
             }

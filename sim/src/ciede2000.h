@@ -6,6 +6,7 @@
 
 #include <tintwarden/sim/difference.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -108,6 +109,42 @@ inline double ciede2000(const Lab &x, const Lab &y) {
     const double ct = dc / sc;
     const double ht = dH / sh;
     return std::sqrt(lt * lt + ct * ct + ht * ht + rt * ct * ht);
+}
+
+// The quadratic form that CIEDE2000 is between x and colours very close to
+// it: ciede2000(x, x + d)^2 is d' Q d to second order in d = (dL, da, db).
+// Q is symmetric, given as its entries LL, La, Lb, aa, ab and bb.  Both
+// colours of such a pair share one G, so da' = (1 + G) da; dC' and dH' are
+// the changes along and across (a', b').
+inline std::array<double, 6> ciede2000_form(const Lab &x) {
+    using namespace ciede2000_parts;
+    const auto [a1, a2, cp1, cp2] = primed(x, x);
+    (void)a2;
+    (void)cp2;
+    const double scale_a = a1 == 0.0 ? 1.0 : a1 / x.a;
+    const double c1 = cp1 > 0.0 ? a1 / cp1 : 1.0;
+    const double s1 = cp1 > 0.0 ? x.b / cp1 : 0.0;
+    const auto [sl, sc, sh] = weights(x, x, cp1, cp1, c1, s1);
+    if (!(cp1 > 1e-9)) {
+        return {1.0 / (sl * sl), 0.0, 0.0, scale_a * scale_a, 0.0, 1.0};
+    }
+    double h = std::atan2(x.b, a1);
+    h = h < 0.0 ? h + 2.0 * kPi : h;
+    const double angle = (h / kDegree - 275.0) / 25.0;
+    const double d_theta = 30.0 * kDegree * std::exp(-angle * angle);
+    const double cp7 = seventh(cp1);
+    const double rt = -std::sin(2.0 * d_theta) * 2.0 * std::sqrt(cp7 / (cp7 + k25To7));
+    // The chroma and hue terms per unit of da and db.
+    const double ua = scale_a * c1 / sc;
+    const double ub = s1 / sc;
+    const double wa = -scale_a * s1 / sh;
+    const double wb = c1 / sh;
+    return {1.0 / (sl * sl),
+            0.0,
+            0.0,
+            ua * ua + wa * wa + rt * ua * wa,
+            ua * ub + wa * wb + 0.5 * rt * (ua * wb + wa * ub),
+            ub * ub + wb * wb + rt * ub * wb};
 }
 
 // Bounds on ciede2000(x, y) for loops that need only know on which side of

@@ -14,10 +14,12 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <span>
 #include <sstream>
 #include <thread>
 
 #include "cube.h"
+#include "oracle.h"
 
 namespace {
 
@@ -174,6 +176,184 @@ TEST_F(Adapting, PropertiesHoldOverRandomPalettes) {
                 ASSERT_LT(difference.delta_e(c.palette[i], after[i]), 1.0);
             }
         }
+    }
+}
+
+// The direction in which a table stretches small CIEDE2000 differences most
+// at a point, found independently of sim/: the oracle's CIEDE2000 by finite
+// differences at the point and where the table takes it, and the table's
+// slope on one tetrahedron.
+class Stretching {
+public:
+    using Vector = std::array<double, 3>;
+    using Matrix = std::array<Vector, 3>;
+
+    // ciede2000(s, s + d)^2 is about d' form(s) d for small d.
+    static Matrix form(const Vector &s) {
+        constexpr double kStep = 0.5 / 255.0;
+        const oracle::Lab here = oracle::lab(s);
+        Vector sign{};
+        Vector along{};
+        Matrix g{};
+        for (size_t i = 0; i < 3; ++i) {
+            sign[i] = s[i] + kStep <= 1.0 ? 1.0 : -1.0;
+            Vector t = s;
+            t[i] += sign[i] * kStep;
+            along[i] = oracle::ciede2000(here, oracle::lab(t));
+            g[i][i] = along[i] * along[i] / (kStep * kStep);
+        }
+        for (size_t i = 0; i < 3; ++i) {
+            for (size_t j = i + 1; j < 3; ++j) {
+                Vector t = s;
+                t[i] += sign[i] * kStep;
+                t[j] += sign[j] * kStep;
+                const double both = oracle::ciede2000(here, oracle::lab(t));
+                g[i][j] = g[j][i] =
+                    sign[i] * sign[j] * (both * both - along[i] * along[i] - along[j] * along[j]) / (2.0 * kStep * kStep);
+            }
+        }
+        return g;
+    }
+
+    // The largest ratio of d' slope' after slope d to d' before d, and its d.
+    static std::pair<double, Vector> most(const Matrix &slope, const Matrix &before, const Matrix &after) {
+        Matrix pulled{};
+        for (size_t i = 0; i < 3; ++i) {
+            for (size_t j = 0; j < 3; ++j) {
+                for (size_t u = 0; u < 3; ++u) {
+                    for (size_t v = 0; v < 3; ++v) {
+                        pulled[i][j] += slope[u][i] * after[u][v] * slope[v][j];
+                    }
+                }
+            }
+        }
+        const Matrix inverse = invert(before);
+        Vector d{1.0, 0.7, 0.3};
+        for (int round = 0; round < 60; ++round) {
+            const Vector next = times(inverse, times(pulled, d));
+            const double length = std::sqrt(dot(next, next));
+            for (size_t i = 0; i < 3; ++i) {
+                d[i] = next[i] / length;
+            }
+        }
+        return {dot(d, times(pulled, d)) / dot(d, times(before, d)), d};
+    }
+
+private:
+    static double dot(const Vector &x, const Vector &y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; }
+    static Vector times(const Matrix &m, const Vector &v) { return {dot(m[0], v), dot(m[1], v), dot(m[2], v)}; }
+    static Matrix invert(const Matrix &m) {
+        const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        Matrix out{};
+        for (size_t i = 0; i < 3; ++i) {
+            for (size_t j = 0; j < 3; ++j) {
+                const size_t i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+                out[i][j] = (m[i1][j1] * m[i2][j2] - m[i1][j2] * m[i2][j1]) / det;
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(Adapting, PairsWithinOneStayWithinThreeAlongTheDirectionsStretchedMost) {
+    // Random pairs rarely lie along the one direction a tetrahedron of the
+    // table stretches most, where CIEDE2000 bends (the saturated blues).
+    // These palettes once had byte pairs within 1 carried 3.15 to 3.56
+    // apart there, with every grid edge within the limit.
+    std::vector<Case> cases{
+        {{{0xb9, 0x67, 0x0b}, {0x8d, 0xa1, 0xf5}, {0x6d, 0x62, 0xe2}, {0x7f, 0x7e, 0xd5}, {0x6c, 0x46, 0xee},
+          {0xe0, 0xd8, 0x55}, {0xfc, 0xc6, 0x2d}, {0x6a, 0x15, 0x2d}, {0xcc, 0x15, 0xf9}, {0xfc, 0xbd, 0x5f}},
+         {Viewer::protan}},
+        {{{0x7a, 0xbd, 0x7f}, {0x01, 0x65, 0xfd}, {0x6a, 0xf7, 0xbc}, {0xfa, 0x81, 0xba}, {0x9c, 0x95, 0x5d},
+          {0xa6, 0xc2, 0xa7}, {0xde, 0xac, 0xf3}, {0x0f, 0x4a, 0x08}, {0xf9, 0x60, 0xa1}, {0x89, 0x16, 0xbb},
+          {0x8e, 0x41, 0xe8}},
+         {Viewer::deutan}},
+        {{{0xf5, 0x99, 0x85}, {0xed, 0x3b, 0x1d}, {0xae, 0xb4, 0x2f}, {0x19, 0x7e, 0x6e}, {0x16, 0x52, 0x21},
+          {0xe1, 0x34, 0x58}, {0xb8, 0x8d, 0x37}, {0x95, 0x18, 0x87}, {0xae, 0x21, 0x39}, {0x14, 0x9d, 0x86},
+          {0x93, 0xfa, 0xb6}, {0x31, 0x9d, 0xcd}},
+         {Viewer::tritan}},
+        {{{0x3a, 0xd2, 0xe8}, {0xfa, 0xa2, 0x1e}, {0xb9, 0x60, 0xb1}, {0xfc, 0x2e, 0x53}, {0x29, 0x14, 0xf8},
+          {0x28, 0x78, 0xfe}, {0x6e, 0xb2, 0xf8}, {0xf6, 0x84, 0x09}, {0x7c, 0x80, 0xda}, {0x95, 0xfb, 0x4a},
+          {0x95, 0xf6, 0xa1}},
+         {kViewers.begin(), kViewers.end()}},
+        {{{0xf8, 0x62, 0xd7}, {0xe2, 0x98, 0x06}, {0xff, 0x9c, 0x85}, {0x42, 0x93, 0xe3}, {0x4b, 0x0b, 0xae},
+          {0xdc, 0xc8, 0xb7}, {0xd9, 0x8e, 0xa7}, {0x8f, 0x93, 0x3a}, {0x68, 0x70, 0x7d}},
+         {kViewers.begin(), kViewers.end()}},
+    };
+    std::vector<Case> random = random_cases(8);
+    cases.insert(cases.end(), std::make_move_iterator(random.begin()), std::make_move_iterator(random.end()));
+    for (const Case &c : cases) {
+        const ColorMap map = adapt(c.palette, c.viewers, AdaptSettings{}).map;
+        const std::span<const float> table = map.table();
+        const size_t n = map.size();
+        const double steps = static_cast<double>(n - 1);
+        const auto entry = [&](size_t r, size_t g, size_t b) {
+            const size_t at = 3 * (r + n * (g + n * b));
+            return Stretching::Vector{table[at], table[at + 1], table[at + 2]};
+        };
+        const auto moved = [&](size_t r, size_t g, size_t b) {
+            const Stretching::Vector e = entry(r, g, b);
+            return e[0] != static_cast<float>(static_cast<double>(r) / steps) ||
+                   e[1] != static_cast<float>(static_cast<double>(g) / steps) ||
+                   e[2] != static_cast<float>(static_cast<double>(b) / steps);
+        };
+        double worst = 0.0;
+        for (size_t cell = 0; cell < (n - 1) * (n - 1) * (n - 1); cell += cube::kStride) {
+            const std::array<size_t, 3> at{cell % (n - 1), (cell / (n - 1)) % (n - 1), cell / ((n - 1) * (n - 1))};
+            bool any = false;
+            for (size_t d = 0; d < 8; ++d) {
+                any = any || moved(at[0] + (d & 1), at[1] + ((d >> 1) & 1), at[2] + (d >> 2));
+            }
+            if (!any) {
+                continue;
+            }
+            std::array<size_t, 3> order{0, 1, 2};
+            do {
+                // The tetrahedron from the cell's lowest corner along the axes
+                // in order, its slope and its centre.
+                Stretching::Matrix slope{};
+                std::array<size_t, 3> from = at;
+                Stretching::Vector centre{};
+                for (size_t k = 0; k < 3; ++k) {
+                    std::array<size_t, 3> to = from;
+                    ++to[order[k]];
+                    const Stretching::Vector a = entry(from[0], from[1], from[2]);
+                    const Stretching::Vector b = entry(to[0], to[1], to[2]);
+                    for (size_t ch = 0; ch < 3; ++ch) {
+                        slope[ch][order[k]] = steps * (b[ch] - a[ch]);
+                    }
+                    centre[order[k]] = (static_cast<double>(at[order[k]]) + 0.75 - 0.25 * static_cast<double>(k)) / steps;
+                    from = to;
+                }
+                Stretching::Vector mapped = entry(at[0], at[1], at[2]);
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    for (size_t k = 0; k < 3; ++k) {
+                        mapped[ch] += slope[ch][k] * (centre[k] - static_cast<double>(at[k]) / steps);
+                    }
+                    mapped[ch] = std::clamp(mapped[ch], 0.0, 1.0);
+                }
+                const auto [ratio, d] = Stretching::most(slope, Stretching::form(centre), Stretching::form(mapped));
+                if (ratio < 2.5 * 2.5) {
+                    continue;
+                }
+                // Byte pairs about the centre along d, as near 1 apart as bytes
+                // allow.
+                for (const double half : {0.004, 0.006, 0.008, 0.011, 0.015, 0.02}) {
+                    const auto byte = [](double v) {
+                        return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+                    };
+                    const Rgb8 x{byte(centre[0] - half * d[0]), byte(centre[1] - half * d[1]), byte(centre[2] - half * d[2])};
+                    const Rgb8 y{byte(centre[0] + half * d[0]), byte(centre[1] + half * d[1]), byte(centre[2] + half * d[2])};
+                    if (difference.delta_e(x, y) <= 1.0) {
+                        worst = std::max(worst, difference.delta_e(map.apply(x), map.apply(y)));
+                    }
+                }
+            } while (std::next_permutation(order.begin(), order.end()));
+        }
+        EXPECT_LE(worst, 3.0) << c.palette.size() << " colours, first " << int{c.palette[0].r} << " "
+                              << int{c.palette[0].g} << " " << int{c.palette[0].b};
     }
 }
 

@@ -33,8 +33,10 @@ double f(double t) {
 
 }  // namespace
 
-Lab lab(uint8_t r8, uint8_t g8, uint8_t b8) {
-    const double r = decode(r8 / 255.0), g = decode(g8 / 255.0), b = decode(b8 / 255.0);
+Lab lab(uint8_t r8, uint8_t g8, uint8_t b8) { return lab({r8 / 255.0, g8 / 255.0, b8 / 255.0}); }
+
+Lab lab(const std::array<double, 3> &rgb) {
+    const double r = decode(rgb[0]), g = decode(rgb[1]), b = decode(rgb[2]);
     const double x = 0.4124 * r + 0.3576 * g + 0.1805 * b;
     const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
     const double z = 0.0193 * r + 0.1192 * g + 0.9505 * b;

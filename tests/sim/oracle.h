@@ -24,8 +24,9 @@ struct Lab {
 };
 
 // sRGB to XYZ with IEC 61966-2-1's matrix, then CIELAB against the D65
-// white that matrix gives.
+// white that matrix gives: of bytes, or of values from 0 to 1.
 Lab lab(uint8_t r, uint8_t g, uint8_t b);
+Lab lab(const std::array<double, 3> &rgb);
 
 // Sharma, Wu & Dalal 2005, equations 1 to 22.
 double ciede2000(const Lab &x, const Lab &y);
