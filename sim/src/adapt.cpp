@@ -283,11 +283,12 @@ using Symmetric = std::array<double, 6>;
 // to sRGB: ciede2000 between s and s + d is sqrt(d' G d) to first order.
 Symmetric srgb_form(const std::array<double, 3> &s, const Lab &lab) {
     const Primaries &p = primaries();
-    // d linear / d s along each channel.
+    // d linear / d s along each channel; the linear values from lab, which
+    // costs no power.
+    const LinearRgb from_lab = linear_of(lab);
+    const std::array<double, 3> linear{from_lab.r, from_lab.g, from_lab.b};
     std::array<double, 3> slope{};
-    std::array<double, 3> linear{};
     for (size_t c = 0; c < 3; ++c) {
-        linear[c] = srgb_to_linear(s[c]);
         // ((s + 0.055) / 1.055)^2.4 grows at 2.4 times itself over s + 0.055.
         slope[c] = s[c] <= 0.04045 ? 1.0 / 12.92 : 2.4 * linear[c] / (s[c] + 0.055);
     }
