@@ -1412,6 +1412,8 @@ struct Baked {
     // out when the move was formed_move.
     std::vector<Symmetric> form;
     std::vector<Vec> formed_move;
+    // The cells where inside_stretches() last found a stretch.
+    std::vector<uint32_t> stretched_cells;
 
     Baked(const Grid &grid, const Reach &reach) : move(reach.points.size()), formed_move(reach.points.size()) {
         lab.reserve(reach.points.size());
@@ -1585,7 +1587,10 @@ std::vector<Stretch> inside_stretches(const Grid &grid, const Reach &reach, Bake
     const size_t n = grid.size;
     const std::array<size_t, 3> strides{1, n, n * n};
     const std::span<const float> table = map.table();
-    // The forms of the points baked again since last time.
+    // The forms of the points baked again since the last call.  A cell
+    // none of whose corners was is as it was then: only those cells, and
+    // the ones found stretched then, are measured.
+    std::vector<uint8_t> rebaked(reach.points.size(), 0);
     in_parts(reach.points.size(), threads, [&](size_t begin, size_t end) {
         for (size_t p = begin; p < end; ++p) {
             const Vec &move = baked.move[p];
@@ -1593,14 +1598,17 @@ std::vector<Stretch> inside_stretches(const Grid &grid, const Reach &reach, Bake
                 const size_t index = reach.points[p];
                 baked.form[p] = srgb_form({table[index * 3], table[index * 3 + 1], table[index * 3 + 2]}, baked.lab[p]);
                 baked.formed_move[p] = move;
+                rebaked[p] = 1;
             }
         }
     });
-    // The cells with a corner the table moves: the others keep the identity.
     const size_t sides = n - 1;
     std::vector<uint8_t> moved(sides * sides * sides, 0);
+    for (const uint32_t cell : baked.stretched_cells) {
+        moved[cell] = 1;
+    }
     for (size_t p = 0; p < reach.points.size(); ++p) {
-        if (norm_squared(baked.move[p]) == 0.0) {
+        if (rebaked[p] == 0) {
             continue;
         }
         const size_t index = reach.points[p];
@@ -1743,14 +1751,18 @@ std::vector<Stretch> inside_stretches(const Grid &grid, const Reach &reach, Bake
     };
     constexpr std::array<std::array<size_t, 3>, 6> kOrders{{{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}};
     std::vector<Stretch> found;
+    std::vector<uint32_t> stretched_cells;
     std::mutex found_lock;
     in_parts(to_measure.size(), threads, [&](size_t begin, size_t end) {
         std::vector<Stretch> mine;
+        std::vector<uint32_t> my_cells;
         for (size_t m = begin; m < end; ++m) {
             const size_t cell = to_measure[m];
             const size_t corner = cell % sides + n * ((cell / sides) % sides) + n * n * (cell / (sides * sides));
+            bool stretched = false;
             for (const std::array<size_t, 3> &order : kOrders) {
                 if (const double factor = measure_inside(corner, order); factor > 0.0) {
+                    stretched = true;
                     size_t v = corner;
                     mine.push_back({v, factor, kMostInsideStretch});
                     for (size_t k = 0; k < 3; ++k) {
@@ -1759,10 +1771,15 @@ std::vector<Stretch> inside_stretches(const Grid &grid, const Reach &reach, Bake
                     }
                 }
             }
+            if (stretched) {
+                my_cells.push_back(static_cast<uint32_t>(cell));
+            }
         }
         const std::lock_guard<std::mutex> hold(found_lock);
         found.insert(found.end(), mine.begin(), mine.end());
+        stretched_cells.insert(stretched_cells.end(), my_cells.begin(), my_cells.end());
     });
+    baked.stretched_cells = std::move(stretched_cells);
     std::sort(found.begin(), found.end(), [](const Stretch &x, const Stretch &y) {
         return x.index != y.index ? x.index < y.index : x.factor > y.factor;
     });

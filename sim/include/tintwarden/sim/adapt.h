@@ -56,9 +56,17 @@
 //    the greys.  The bumps' moves are refined (a Jacobi iteration) until the
 //    field, then the table around the keys, hits the optimised colours.
 //    Wherever the table stretches colour differences by more than
-//    kMaxStretch, the bumps are shrunk by their part in the field's change
-//    there, so that colours within CIEDE2000 1 stay within 3 while bumps
-//    that cause no stretch keep their moves; after each shrink every key
+//    kMaxStretch along a grid edge, or, once no edge does, carries two
+//    colours CIEDE2000 1 apart inside a cell more than 3 apart, the bumps
+//    are shrunk by their part in the field's change there, so that colours
+//    within CIEDE2000 1 stay within 3 while bumps that cause no stretch
+//    keep their moves.  Inside a cell the table is affine on each of six
+//    tetrahedra, and where CIEDE2000 bends (the saturated blues most) it
+//    can stretch small differences in one direction far more than along any
+//    edge: that direction and its stretch are estimated from CIEDE2000's
+//    local quadratic form at the tetrahedron's corners, before and after,
+//    and where the estimate nears 3 a pair 1 apart along it is measured
+//    through the table; after each shrink every key
 //    aims at its own bump's share of its move and the bumps are refined to
 //    it, so that a key whose bump was not shrunk keeps its move and the
 //    anchored keys stay put.  Last, the key colours are taken through the
@@ -168,8 +176,8 @@ struct Adaptation {
 // each).  Deterministic: the same arguments give the same table, bit for
 // bit.  A palette in which no viewer finds a distinct pair confused or weak
 // gets the identity (about 0.1 ms).  About 0.18 s for 64 colours and one
-// viewer (0.6 s for all three), most of it as steps 1 and 2 run twice; for
-// 10 colours 1-6 ms, growing with the share of the table the moved colours'
+// viewer (0.7 s for all three), most of it as steps 1 and 2 run twice; for
+// 10 colours 1-12 ms, growing with the share of the table the moved colours'
 // bumps reach.  Where the bumps reach thousands of grid points, the table
 // is baked and its stretches measured on up to settings.threads threads,
 // which leaves the result as it is; any number of threads may adapt at
