@@ -92,7 +92,7 @@ constexpr int kShrinks = 6;
 // an estimate of the stretch from CIEDE2000's local forms comes within
 // kInsideEstimate of it, the stretch is measured.
 constexpr double kMostInsideStretch = 3.0;
-constexpr double kInsideEstimate = 0.9;
+constexpr double kInsideEstimate = 0.8;
 // A grid edge whose compressed length grows by no more than this factor is
 // taken as stretched too little to measure in CIEDE2000.
 constexpr double kUnmeasuredStretch = 1.25;
