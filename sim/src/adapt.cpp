@@ -1171,12 +1171,15 @@ struct Grid {
         }
         in_parts(count, threads, [&](size_t begin, size_t end) {
             for (size_t index = begin; index < end; ++index) {
-                lab[index] = lab_of({levels[index % n], levels[(index / n) % n], levels[index / (n * n)]});
+                const size_t r = index % n;
+                const size_t g = (index / n) % n;
+                const size_t b = index / (n * n);
+                lab[index] = lab_of({levels[r], levels[g], levels[b]});
                 at[index] = compressed(lab[index]);
                 limit[index] = move_limit(lab[index]);
                 const double steps = static_cast<double>(n - 1);
-                form[index] = srgb_form({static_cast<double>(index % n) / steps, static_cast<double>((index / n) % n) / steps,
-                                         static_cast<double>(index / (n * n)) / steps},
+                form[index] = srgb_form({static_cast<double>(r) / steps, static_cast<double>(g) / steps,
+                                         static_cast<double>(b) / steps},
                                         lab[index]);
             }
         });
@@ -1701,8 +1704,9 @@ std::vector<Stretch> inside_stretches(const Grid &grid, const Reach &reach, Bake
         if (ratio <= estimate_limit) {
             return 0.0;
         }
-        const std::array<double, 3> at{static_cast<double>(corner % n), static_cast<double>((corner / n) % n),
-                                       static_cast<double>(corner / (n * n))};
+        const std::array<size_t, 3> on_grid{corner % n, (corner / n) % n, corner / (n * n)};
+        const std::array<double, 3> at{static_cast<double>(on_grid[0]), static_cast<double>(on_grid[1]),
+                                       static_cast<double>(on_grid[2])};
         std::array<double, 3> centre{};
         for (size_t k = 0; k < 3; ++k) {
             centre[order[k]] = (at[order[k]] + 0.75 - 0.25 * static_cast<double>(k)) / steps;
