@@ -276,8 +276,16 @@ Vec capped(Vec v, double limit) {
     return length > limit ? (limit / length) * v : v;
 }
 
-// A symmetric 3 x 3 matrix by its entries 00, 01, 02, 11, 12 and 22.
+// A symmetric 3 x 3 matrix by its entries 00, 01, 02, 11, 12 and 22; kept
+// in floats where a table's worth of them is kept.
 using Symmetric = std::array<double, 6>;
+using StoredSymmetric = std::array<float, 6>;
+
+StoredSymmetric stored(const Symmetric &m) {
+    StoredSymmetric out{};
+    std::transform(m.begin(), m.end(), out.begin(), [](double v) { return static_cast<float>(v); });
+    return out;
+}
 
 // CIEDE2000's form at sRGB values s (0 to 1 a channel, CIELAB lab) taken
 // to sRGB: ciede2000 between s and s + d is sqrt(d' G d) to first order.
@@ -1133,7 +1141,7 @@ struct Grid {
     // How far the field may move each.
     std::vector<double> limit;
     // CIEDE2000's form there in sRGB (see srgb_form()).
-    std::vector<Symmetric> form;
+    std::vector<StoredSymmetric> form;
     // Along each point's edges towards greater r, g, b and all three (see
     // stretches()): the squared compressed distance, zero for edges off the
     // grid, and the CIEDE2000 difference once edge_difference() has worked
@@ -1178,9 +1186,9 @@ struct Grid {
                 at[index] = compressed(lab[index]);
                 limit[index] = move_limit(lab[index]);
                 const double steps = static_cast<double>(n - 1);
-                form[index] = srgb_form({static_cast<double>(r) / steps, static_cast<double>(g) / steps,
-                                         static_cast<double>(b) / steps},
-                                        lab[index]);
+                form[index] = stored(srgb_form(
+                    {static_cast<double>(r) / steps, static_cast<double>(g) / steps, static_cast<double>(b) / steps},
+                    lab[index]));
             }
         });
         hold_near_greys();
@@ -1411,14 +1419,14 @@ struct Baked {
     std::vector<Lab> lab;
     std::vector<Vec> at;
     std::vector<Vec> move;
-    // CIEDE2000's form at the table's colour (see srgb_form()), as worked
-    // out when the move was formed_move.
-    std::vector<Symmetric> form;
-    std::vector<Vec> formed_move;
+    // CIEDE2000's form at the table's colour (see srgb_form()), and whether
+    // the point was baked since it was worked out.
+    std::vector<StoredSymmetric> form;
+    std::vector<uint8_t> form_stale;
     // The cells where inside_stretches() last found a stretch.
     std::vector<uint32_t> stretched_cells;
 
-    Baked(const Grid &grid, const Reach &reach) : move(reach.points.size()), formed_move(reach.points.size()) {
+    Baked(const Grid &grid, const Reach &reach) : move(reach.points.size()), form_stale(reach.points.size(), 0) {
         lab.reserve(reach.points.size());
         at.reserve(reach.points.size());
         form.reserve(reach.points.size());
@@ -1438,6 +1446,7 @@ void bake_point(const Field &field, const Grid &grid, const Reach &reach, size_t
         return;
     }
     baked.move[p] = move;
+    baked.form_stale[p] = 1;
     const size_t index = reach.points[p];
     const Vec to = grid.at[index] + capped(move, grid.limit[index]);
     const Lab lab = expanded(to);
@@ -1596,11 +1605,10 @@ std::vector<Stretch> inside_stretches(const Grid &grid, const Reach &reach, Bake
     std::vector<uint8_t> rebaked(reach.points.size(), 0);
     in_parts(reach.points.size(), threads, [&](size_t begin, size_t end) {
         for (size_t p = begin; p < end; ++p) {
-            const Vec &move = baked.move[p];
-            if (move.x != baked.formed_move[p].x || move.y != baked.formed_move[p].y || move.z != baked.formed_move[p].z) {
+            if (baked.form_stale[p] != 0) {
                 const size_t index = reach.points[p];
-                baked.form[p] = srgb_form({table[index * 3], table[index * 3 + 1], table[index * 3 + 2]}, baked.lab[p]);
-                baked.formed_move[p] = move;
+                baked.form[p] = stored(srgb_form({table[index * 3], table[index * 3 + 1], table[index * 3 + 2]}, baked.lab[p]));
+                baked.form_stale[p] = 0;
                 rebaked[p] = 1;
             }
         }
@@ -1630,7 +1638,7 @@ std::vector<Stretch> inside_stretches(const Grid &grid, const Reach &reach, Bake
             to_measure.push_back(static_cast<uint32_t>(cell));
         }
     }
-    const auto after_at = [&](size_t index) -> const Symmetric & {
+    const auto after_at = [&](size_t index) -> const StoredSymmetric & {
         const int32_t p = reach.point_of[index];
         return p < 0 ? grid.form[index] : baked.form[static_cast<size_t>(p)];
     };
