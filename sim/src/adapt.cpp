@@ -1614,9 +1614,9 @@ std::vector<Stretch> inside_stretches(const Grid &grid, const Reach &reach, Bake
         }
     });
     const size_t sides = n - 1;
-    std::vector<uint8_t> moved(sides * sides * sides, 0);
+    std::vector<uint8_t> stale(sides * sides * sides, 0);
     for (const uint32_t cell : baked.stretched_cells) {
-        moved[cell] = 1;
+        stale[cell] = 1;
     }
     for (size_t p = 0; p < reach.points.size(); ++p) {
         if (rebaked[p] == 0) {
@@ -1628,13 +1628,13 @@ std::vector<Stretch> inside_stretches(const Grid &grid, const Reach &reach, Bake
             const std::array<size_t, 3> offset{d & 1, (d >> 1) & 1, d >> 2};
             if (at[0] >= offset[0] && at[1] >= offset[1] && at[2] >= offset[2] && at[0] - offset[0] < sides &&
                 at[1] - offset[1] < sides && at[2] - offset[2] < sides) {
-                moved[(at[0] - offset[0]) + sides * ((at[1] - offset[1]) + sides * (at[2] - offset[2]))] = 1;
+                stale[(at[0] - offset[0]) + sides * ((at[1] - offset[1]) + sides * (at[2] - offset[2]))] = 1;
             }
         }
     }
     std::vector<uint32_t> to_measure;
-    for (size_t cell = 0; cell < moved.size(); ++cell) {
-        if (moved[cell] != 0) {
+    for (size_t cell = 0; cell < stale.size(); ++cell) {
+        if (stale[cell] != 0) {
             to_measure.push_back(static_cast<uint32_t>(cell));
         }
     }
