@@ -93,6 +93,9 @@ constexpr int kShrinks = 6;
 // kInsideEstimate of it, the stretch is measured.
 constexpr double kMostInsideStretch = 3.0;
 constexpr double kInsideEstimate = 0.8;
+// The forms at a tetrahedron's corners are taken as one where their traces
+// are within this share of their mean.
+constexpr double kUnevenForms = 0.25;
 // A grid edge whose compressed length grows by no more than this factor is
 // taken as stretched too little to measure in CIEDE2000.
 constexpr double kUnmeasuredStretch = 1.25;
@@ -1672,6 +1675,30 @@ std::vector<Stretch> inside_stretches(const Grid &grid, const Reach &reach, Bake
                 slope[c][order[k]] = steps * static_cast<double>(table[path[k + 1] * 3 + c] - table[path[k] * 3 + c]);
             }
         }
+        const std::array<size_t, 3> on_grid{corner % n, (corner / n) % n, corner / (n * n)};
+        const std::array<double, 3> at{static_cast<double>(on_grid[0]), static_cast<double>(on_grid[1]),
+                                       static_cast<double>(on_grid[2])};
+        std::array<double, 3> centre{};
+        for (size_t k = 0; k < 3; ++k) {
+            centre[order[k]] = (at[order[k]] + 0.75 - 0.25 * static_cast<double>(k)) / steps;
+        }
+        // Through the table as it is applied, into the next tetrahedra if
+        // the pair reaches them.
+        const auto mapped = [&](const std::array<double, 3> &v) {
+            std::array<size_t, 3> cell{};
+            std::array<float, 3> fraction{};
+            for (size_t c = 0; c < 3; ++c) {
+                const double place = std::clamp(v[c], 0.0, 1.0) * steps;
+                cell[c] = std::min(static_cast<size_t>(place), n - 2);
+                fraction[c] = static_cast<float>(place - static_cast<double>(cell[c]));
+            }
+            const std::array<float, 3> out = interpolate(table.data(), 3 * (cell[0] + n * (cell[1] + n * cell[2])), fraction,
+                                                         {3, 3 * n, 3 * n * n});
+            return std::array<double, 3>{out[0], out[1], out[2]};
+        };
+        // The forms at the centre: the corners' mean, but where the forms of
+        // the corners differ much (near black, or on a coarse table's wide
+        // cells) the mean is a poor guess, and they are worked out there.
         Symmetric before{};
         Symmetric after{};
         for (const size_t v : path) {
@@ -1679,6 +1706,18 @@ std::vector<Stretch> inside_stretches(const Grid &grid, const Reach &reach, Bake
                 before[e] += 0.25 * grid.form[v][e];
                 after[e] += 0.25 * after_at(v)[e];
             }
+        }
+        const auto uneven = [&](const auto &form_at, const Symmetric &mean) {
+            const double mean_trace = mean[0] + mean[3] + mean[5];
+            return std::any_of(path.begin(), path.end(), [&](size_t v) {
+                const StoredSymmetric &f = form_at(v);
+                return std::abs(f[0] + f[3] + f[5] - mean_trace) > kUnevenForms * mean_trace;
+            });
+        };
+        if (uneven([&](size_t v) -> const StoredSymmetric & { return grid.form[v]; }, before) || uneven(after_at, after)) {
+            const std::array<double, 3> out = mapped(centre);
+            before = srgb_form(centre, lab_at(centre));
+            after = srgb_form(out, lab_at(out));
         }
         // The form after, taken back through the slope: slope' after slope.
         const std::array<std::array<double, 3>, 3> full{
@@ -1712,27 +1751,6 @@ std::vector<Stretch> inside_stretches(const Grid &grid, const Reach &reach, Bake
         if (ratio <= estimate_limit) {
             return 0.0;
         }
-        const std::array<size_t, 3> on_grid{corner % n, (corner / n) % n, corner / (n * n)};
-        const std::array<double, 3> at{static_cast<double>(on_grid[0]), static_cast<double>(on_grid[1]),
-                                       static_cast<double>(on_grid[2])};
-        std::array<double, 3> centre{};
-        for (size_t k = 0; k < 3; ++k) {
-            centre[order[k]] = (at[order[k]] + 0.75 - 0.25 * static_cast<double>(k)) / steps;
-        }
-        // Through the table as it is applied, into the next tetrahedra if
-        // the pair reaches them.
-        const auto mapped = [&](const std::array<double, 3> &v) {
-            std::array<size_t, 3> cell{};
-            std::array<float, 3> fraction{};
-            for (size_t c = 0; c < 3; ++c) {
-                const double place = std::clamp(v[c], 0.0, 1.0) * steps;
-                cell[c] = std::min(static_cast<size_t>(place), n - 2);
-                fraction[c] = static_cast<float>(place - static_cast<double>(cell[c]));
-            }
-            const std::array<float, 3> out = interpolate(table.data(), 3 * (cell[0] + n * (cell[1] + n * cell[2])), fraction,
-                                                         {3, 3 * n, 3 * n * n});
-            return std::array<double, 3>{out[0], out[1], out[2]};
-        };
         const double length = direction[0] * direction[0] * before[0] + direction[1] * direction[1] * before[3] +
                               direction[2] * direction[2] * before[5] +
                               2.0 * (direction[0] * direction[1] * before[1] + direction[0] * direction[2] * before[2] +

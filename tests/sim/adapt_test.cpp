@@ -260,7 +260,7 @@ private:
 TEST_F(Adapting, PairsWithinOneStayWithinThreeAlongTheDirectionsStretchedMost) {
     // Random pairs rarely lie along the one direction a tetrahedron of the
     // table stretches most, where CIEDE2000 bends (the saturated blues).
-    // These palettes once had byte pairs within 1 carried 3.15 to 3.56
+    // These palettes once had byte pairs within 1 carried 3.01 to 3.56
     // apart there, with every grid edge within the limit.
     std::vector<Case> cases{
         {{{0xb9, 0x67, 0x0b}, {0x8d, 0xa1, 0xf5}, {0x6d, 0x62, 0xe2}, {0x7f, 0x7e, 0xd5}, {0x6c, 0x46, 0xee},
@@ -284,8 +284,20 @@ TEST_F(Adapting, PairsWithinOneStayWithinThreeAlongTheDirectionsStretchedMost) {
     };
     std::vector<Case> random = random_cases(8);
     cases.insert(cases.end(), std::make_move_iterator(random.begin()), std::make_move_iterator(random.end()));
-    for (const Case &c : cases) {
-        const ColorMap map = adapt(c.palette, c.viewers, AdaptSettings{}).map;
+    std::vector<std::pair<Case, size_t>> runs;
+    for (Case &c : cases) {
+        runs.emplace_back(std::move(c), AdaptSettings{}.table_size);
+    }
+    // On a table of 9 points a side, where the forms differ much across a
+    // cell's corners (3.30 once).
+    runs.push_back({{{{0xbf, 0xba, 0xe8}, {0x1c, 0xf1, 0x6f}, {0x29, 0x01, 0x60}, {0xab, 0xb6, 0x1b}, {0x70, 0x30, 0x92},
+                      {0x38, 0x4f, 0x8c}},
+                     {Viewer::deutan}},
+                    9});
+    for (const auto &[c, table_size] : runs) {
+        AdaptSettings settings;
+        settings.table_size = table_size;
+        const ColorMap map = adapt(c.palette, c.viewers, settings).map;
         const std::span<const float> table = map.table();
         const size_t n = map.size();
         const double steps = static_cast<double>(n - 1);
