@@ -285,9 +285,8 @@ TEST_F(Adapting, PairsWithinOneStayWithinThreeAlongTheDirectionsStretchedMost) {
     std::vector<Case> random = random_cases(8);
     cases.insert(cases.end(), std::make_move_iterator(random.begin()), std::make_move_iterator(random.end()));
     std::vector<std::pair<Case, size_t>> runs;
-    for (Case &c : cases) {
-        runs.emplace_back(std::move(c), AdaptSettings{}.table_size);
-    }
+    std::transform(std::make_move_iterator(cases.begin()), std::make_move_iterator(cases.end()), std::back_inserter(runs),
+                   [](Case c) { return std::pair<Case, size_t>{std::move(c), AdaptSettings{}.table_size}; });
     // On a table of 9 points a side, where the forms differ much across a
     // cell's corners (3.30 once).
     runs.push_back({{{{0xbf, 0xba, 0xe8}, {0x1c, 0xf1, 0x6f}, {0x29, 0x01, 0x60}, {0xab, 0xb6, 0x1b}, {0x70, 0x30, 0x92},
