@@ -118,10 +118,10 @@ inline double ciede2000(const Lab &x, const Lab &y) {
 // the changes along and across (a', b').
 inline std::array<double, 6> ciede2000_form(const Lab &x) {
     using namespace ciede2000_parts;
-    const auto [a1, a2, cp1, cp2] = primed(x, x);
-    (void)a2;
-    (void)cp2;
-    const double scale_a = a1 == 0.0 ? 1.0 : a1 / x.a;
+    const double c7 = seventh(std::sqrt(x.a * x.a + x.b * x.b));
+    const double scale_a = 1.0 + 0.5 * (1.0 - std::sqrt(c7 / (c7 + k25To7)));
+    const double a1 = scale_a * x.a;
+    const double cp1 = std::sqrt(a1 * a1 + x.b * x.b);
     const double c1 = cp1 > 0.0 ? a1 / cp1 : 1.0;
     const double s1 = cp1 > 0.0 ? x.b / cp1 : 0.0;
     const auto [sl, sc, sh] = weights(x, x, cp1, cp1, c1, s1);

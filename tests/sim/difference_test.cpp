@@ -168,6 +168,39 @@ TEST(Difference, Ciede2000BoundsHoldOnEitherSide) {
     EXPECT_GT(told, 0.75 * far);
 }
 
+TEST(Difference, LocalFormAgreesWithTheOracleForSmallSteps) {
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): the same values every run.
+    std::mt19937 random(2000);
+    std::uniform_real_distribution<double> lightness(1.0, 99.0);
+    std::uniform_real_distribution<double> axis(-110.0, 110.0);
+    std::uniform_real_distribution<double> step(-1e-4, 1e-4);
+    for (int trial = 0; trial < 100000; ++trial) {
+        Lab x{lightness(random), axis(random), axis(random)};
+        // Greys, colours on the b axis (a = 0) and near-greys, where a'
+        // scales a by 1.5.
+        switch (trial % 4) {
+        case 0:
+            x.a = x.b = 0.0;
+            break;
+        case 1:
+            x.a = 0.0;
+            break;
+        case 2:
+            x.a *= 0.01;
+            x.b *= 0.01;
+            break;
+        default:
+            break;
+        }
+        const std::array<double, 6> q = ciede2000_form(x);
+        const double dl = step(random), da = step(random), db = step(random);
+        const double form = std::sqrt(q[0] * dl * dl + q[3] * da * da + q[5] * db * db +
+                                      2.0 * (q[1] * dl * da + q[2] * dl * db + q[4] * da * db));
+        const double exact = oracle::ciede2000({x.L, x.a, x.b}, {x.L + dl, x.a + da, x.b + db});
+        ASSERT_NEAR(form, exact, 1e-4 * exact) << x.L << " " << x.a << " " << x.b;
+    }
+}
+
 oracle::Lab oracle_lab(Rgb8 c) { return oracle::lab(c.r, c.g, c.b); }
 
 // D65, not the D50 of the ICC connection space: for saturated colours the
