@@ -283,6 +283,23 @@ Vec capped(Vec v, double limit) {
 using Symmetric = std::array<double, 6>;
 using StoredSymmetric = std::array<float, 6>;
 
+using Matrix3 = std::array<std::array<double, 3>, 3>;
+
+Matrix3 full(const Symmetric &s) { return {{{s[0], s[1], s[2]}, {s[1], s[3], s[4]}, {s[2], s[4], s[5]}}}; }
+
+// m' s m: the form s taken back through the linear map m.
+Symmetric pulled_back(const Matrix3 &m, const Symmetric &s) {
+    const Matrix3 f = full(s);
+    Matrix3 fm{};
+    for (size_t u = 0; u < 3; ++u) {
+        for (size_t y = 0; y < 3; ++y) {
+            fm[u][y] = f[u][0] * m[0][y] + f[u][1] * m[1][y] + f[u][2] * m[2][y];
+        }
+    }
+    const auto entry = [&](size_t x, size_t y) { return m[0][x] * fm[0][y] + m[1][x] * fm[1][y] + m[2][x] * fm[2][y]; };
+    return {entry(0, 0), entry(0, 1), entry(0, 2), entry(1, 1), entry(1, 2), entry(2, 2)};
+}
+
 StoredSymmetric stored(const Symmetric &m) {
     StoredSymmetric out{};
     std::transform(m.begin(), m.end(), out.begin(), [](double v) { return static_cast<float>(v); });
@@ -304,7 +321,7 @@ Symmetric srgb_form(const std::array<double, 3> &s, const Lab &lab) {
     }
     // d f(X / Xn), d f(Y / Yn), d f(Z / Zn) / d linear.
     const std::array<double, 3> white{p.white.x, p.white.y, p.white.z};
-    std::array<std::array<double, 3>, 3> df{};
+    Matrix3 df{};
     for (size_t row = 0; row < 3; ++row) {
         const double t = (p.to_xyz[row * 3] * linear[0] + p.to_xyz[row * 3 + 1] * linear[1] + p.to_xyz[row * 3 + 2] * linear[2]) /
                          white[row];
@@ -315,24 +332,13 @@ Symmetric srgb_form(const std::array<double, 3> &s, const Lab &lab) {
         }
     }
     // The Jacobian of (L, a, b) in s.
-    std::array<std::array<double, 3>, 3> j{};
+    Matrix3 j{};
     for (size_t c = 0; c < 3; ++c) {
         j[0][c] = 116.0 * df[1][c];
         j[1][c] = 500.0 * (df[0][c] - df[1][c]);
         j[2][c] = 200.0 * (df[1][c] - df[2][c]);
     }
-    const Symmetric q = ciede2000_form(lab);
-    const std::array<std::array<double, 3>, 3> full{{{q[0], q[1], q[2]}, {q[1], q[3], q[4]}, {q[2], q[4], q[5]}}};
-    const auto entry = [&](size_t x, size_t y) {
-        double sum = 0.0;
-        for (size_t u = 0; u < 3; ++u) {
-            for (size_t v = 0; v < 3; ++v) {
-                sum += j[u][x] * full[u][v] * j[v][y];
-            }
-        }
-        return sum;
-    };
-    return {entry(0, 0), entry(0, 1), entry(0, 2), entry(1, 1), entry(1, 2), entry(2, 2)};
+    return pulled_back(j, ciede2000_form(lab));
 }
 
 // The largest value of (v' b v) / (v' g v) and a v that takes it, for
@@ -352,20 +358,9 @@ std::pair<double, std::array<double, 3>> largest_ratio(const Symmetric &b, const
     const double w10 = -l10 * w00 * w11;
     const double w21 = -l21 * w11 * w22;
     const double w20 = -(l20 * w00 + l21 * w10) * w22;
-    const std::array<std::array<double, 3>, 3> w{{{w00, 0.0, 0.0}, {w10, w11, 0.0}, {w20, w21, w22}}};
-    const std::array<std::array<double, 3>, 3> full{{{b[0], b[1], b[2]}, {b[1], b[3], b[4]}, {b[2], b[4], b[5]}}};
-    std::array<std::array<double, 3>, 3> m{};
-    for (size_t x = 0; x < 3; ++x) {
-        for (size_t y = 0; y < 3; ++y) {
-            double sum = 0.0;
-            for (size_t u = 0; u < 3; ++u) {
-                for (size_t v = 0; v < 3; ++v) {
-                    sum += w[x][u] * full[u][v] * w[y][v];
-                }
-            }
-            m[x][y] = sum;
-        }
-    }
+    const Matrix3 w{{{w00, 0.0, 0.0}, {w10, w11, 0.0}, {w20, w21, w22}}};
+    // w b w', as b taken back through w'.
+    Matrix3 m = full(pulled_back({{{w00, w10, w20}, {0.0, w11, w21}, {0.0, 0.0, w22}}}, b));
     // The largest eigenvalue by the trigonometric solution of the cubic.
     const double mean = (m[0][0] + m[1][1] + m[2][2]) / 3.0;
     const double off = m[0][1] * m[0][1] + m[0][2] * m[0][2] + m[1][2] * m[1][2];
@@ -374,7 +369,7 @@ std::pair<double, std::array<double, 3>> largest_ratio(const Symmetric &b, const
     double largest = mean;
     if (spread > 0.0) {
         const double scale = std::sqrt(spread / 6.0);
-        std::array<std::array<double, 3>, 3> c = m;
+        Matrix3 c = m;
         for (size_t x = 0; x < 3; ++x) {
             c[x][x] -= mean;
             for (size_t y = 0; y < 3; ++y) {
@@ -1668,7 +1663,7 @@ std::vector<Stretch> inside_stretches(const Grid &grid, const Reach &reach, Bake
             return 0.0;
         }
         // The table's slope, row by output channel, column by input.
-        std::array<std::array<double, 3>, 3> slope{};
+        Matrix3 slope{};
         for (size_t k = 0; k < 3; ++k) {
             for (size_t c = 0; c < 3; ++c) {
                 slope[c][order[k]] = steps * static_cast<double>(table[path[k + 1] * 3 + c] - table[path[k] * 3 + c]);
@@ -1718,19 +1713,8 @@ std::vector<Stretch> inside_stretches(const Grid &grid, const Reach &reach, Bake
             before = srgb_form(centre, lab_at(centre));
             after = srgb_form(out, lab_at(out));
         }
-        // The form after, taken back through the slope: slope' after slope.
-        const std::array<std::array<double, 3>, 3> full{
-            {{after[0], after[1], after[2]}, {after[1], after[3], after[4]}, {after[2], after[4], after[5]}}};
-        std::array<std::array<double, 3>, 3> after_slope{};
-        for (size_t u = 0; u < 3; ++u) {
-            for (size_t y = 0; y < 3; ++y) {
-                after_slope[u][y] = full[u][0] * slope[0][y] + full[u][1] * slope[1][y] + full[u][2] * slope[2][y];
-            }
-        }
-        const auto pulled = [&](size_t x, size_t y) {
-            return slope[0][x] * after_slope[0][y] + slope[1][x] * after_slope[1][y] + slope[2][x] * after_slope[2][y];
-        };
-        const Symmetric through{pulled(0, 0), pulled(0, 1), pulled(0, 2), pulled(1, 1), pulled(1, 2), pulled(2, 2)};
+        // The form after, taken back through the slope.
+        const Symmetric through = pulled_back(slope, after);
         // The largest ratio is at most the trace of before^-1 through, the
         // sum of all three; most tetrahedra are settled by it.
         const double c00 = before[3] * before[5] - before[4] * before[4];
