@@ -265,13 +265,16 @@ struct Grid {
         }
     }
 
-    // Fixes the corners of every cell that holds a near-grey, so that the
-    // interpolation leaves them exact however coarse the grid.  A colour of
-    // chroma up to kNearGreyChroma lies within half a byte, along each
-    // channel, of a byte colour of chroma up to kNearGreyChroma + 1 (near
-    // the greys, chroma changes by at most 1.84 over a byte along all three
+    // Fixes the corners of every tetrahedron that holds a near-grey, so
+    // that the interpolation leaves them exact however coarse the grid:
+    // a colour is interpolated from its tetrahedron's four corners alone,
+    // so the cell's other corners may move.  A colour of chroma up to
+    // kNearGreyChroma lies within half a byte, along each channel, of a
+    // byte colour of chroma up to kNearGreyChroma + 1 (near the greys,
+    // chroma changes by at most 1.84 over a byte along all three
     // channels); those have channels within 16 of each other, so within
-    // kNearGreySpread.  The cells within half a byte of each are held.
+    // kNearGreySpread.  The tetrahedra that the box of half a byte about
+    // each reaches are held.
     void hold_near_greys() {
         static constexpr int kNearGreySpread = 20;
         std::array<double, 256> linear{};
@@ -279,35 +282,53 @@ struct Grid {
             linear[v] = srgb_to_linear(static_cast<double>(v) / 255.0);
         }
         const auto level = [&linear](int byte) { return linear.at(static_cast<size_t>(byte)); };
-        const auto cell = [this](double byte) {
-            const double scaled = std::clamp(byte, 0.0, 255.0) * static_cast<double>(size - 1) / 255.0;
-            return std::min(static_cast<size_t>(scaled), size - 2);
-        };
-        std::vector<uint8_t> held((size - 1) * (size - 1) * (size - 1), 0);
+        const double steps = static_cast<double>(size - 1);
+        const auto on_grid = [steps](double byte) { return std::clamp(byte, 0.0, 255.0) * steps / 255.0; };
+        const auto cell = [this](double t) { return std::min(static_cast<size_t>(t), size - 2); };
+        // The six tetrahedra of a cell by the order of the fractions along
+        // their path from corner (0,0,0) to (1,1,1), largest first.
+        static constexpr std::array<std::array<size_t, 3>, 6> kPaths{
+            {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}};
+        const std::array<size_t, 3> stride{1, size, size * size};
         for (int r = 0; r < 256; ++r) {
             for (int g = std::max(0, r - kNearGreySpread); g <= std::min(255, r + kNearGreySpread); ++g) {
                 for (int b = std::max(0, r - kNearGreySpread); b <= std::min(255, r + kNearGreySpread); ++b) {
                     if (chroma(lab_of({level(r), level(g), level(b)})) > kNearGreyChroma + 1.0) {
                         continue;
                     }
-                    for (size_t z = cell(b - 0.5); z <= cell(b + 0.5); ++z) {
-                        for (size_t y = cell(g - 0.5); y <= cell(g + 0.5); ++y) {
-                            for (size_t x = cell(r - 0.5); x <= cell(r + 0.5); ++x) {
-                                held[x + (size - 1) * (y + (size - 1) * z)] = 1;
+                    const std::array<int, 3> byte{r, g, b};
+                    std::array<double, 3> low{};
+                    std::array<double, 3> high{};
+                    for (size_t c = 0; c < 3; ++c) {
+                        low[c] = on_grid(byte[c] - 0.5);
+                        high[c] = on_grid(byte[c] + 0.5);
+                    }
+                    for (size_t z = cell(low[2]); z <= cell(high[2]); ++z) {
+                        for (size_t y = cell(low[1]); y <= cell(high[1]); ++y) {
+                            for (size_t x = cell(low[0]); x <= cell(high[0]); ++x) {
+                                const std::array<size_t, 3> corner{x, y, z};
+                                std::array<double, 3> least{};
+                                std::array<double, 3> most{};
+                                for (size_t c = 0; c < 3; ++c) {
+                                    least[c] = std::clamp(low[c] - static_cast<double>(corner[c]), 0.0, 1.0);
+                                    most[c] = std::clamp(high[c] - static_cast<double>(corner[c]), 0.0, 1.0);
+                                }
+                                for (const std::array<size_t, 3> &path : kPaths) {
+                                    // Some point of the box has fractions in
+                                    // this order (ties count for both).
+                                    if (std::max(least[path[1]], least[path[2]]) >
+                                        std::min(most[path[1]], most[path[0]])) {
+                                        continue;
+                                    }
+                                    size_t point = x + size * (y + size * z);
+                                    limit[point] = 0.0;
+                                    for (const size_t axis : path) {
+                                        point += stride[axis];
+                                        limit[point] = 0.0;
+                                    }
+                                }
                             }
                         }
-                    }
-                }
-            }
-        }
-        for (size_t z = 0; z + 1 < size; ++z) {
-            for (size_t y = 0; y + 1 < size; ++y) {
-                for (size_t x = 0; x + 1 < size; ++x) {
-                    if (held[x + (size - 1) * (y + (size - 1) * z)] == 0) {
-                        continue;
-                    }
-                    for (size_t d = 0; d < 8; ++d) {
-                        limit[x + (d & 1) + size * (y + ((d >> 1) & 1) + size * (z + (d >> 2)))] = 0.0;
                     }
                 }
             }

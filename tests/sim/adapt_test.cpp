@@ -402,6 +402,31 @@ std::vector<Rgb8> near_greys(const ColorDifference &difference) {
     return sampled;
 }
 
+// 16-bit near-greys, which fall between the bytes and so in other
+// tetrahedra of a cell than the bytes near them: random ones with channels
+// within 12 bytes of each other, of chroma up to kNearGreyChroma by the
+// oracle less 0.1 (its CIELAB differs from Little CMS's by hundredths).
+std::vector<std::array<uint16_t, 3>> near_greys16() {
+    std::mt19937 random(16);
+    std::uniform_int_distribution<int> level(0, 65535);
+    std::uniform_int_distribution<int> off(-12 * 257, 12 * 257);
+    std::vector<std::array<uint16_t, 3>> found;
+    while (found.size() < 20000 / cube::kStride) {
+        const int grey = level(random);
+        std::array<uint16_t, 3> color{};
+        std::array<double, 3> unit{};
+        for (size_t c = 0; c < 3; ++c) {
+            color[c] = static_cast<uint16_t>(std::clamp(grey + (c == 0 ? 0 : off(random)), 0, 65535));
+            unit[c] = color[c] / 65535.0;
+        }
+        const oracle::Lab lab = oracle::lab(unit);
+        if (std::hypot(lab.a, lab.b) <= kNearGreyChroma - 0.1) {
+            found.push_back(color);
+        }
+    }
+    return found;
+}
+
 TEST_F(Adapting, NearGreysHoldOnTablesOfEverySize) {
     // Palettes whose moves reached near-greys through the coarse cells of
     // tables of 17 (protan) and 26 (deutan) points.
@@ -415,6 +440,7 @@ TEST_F(Adapting, NearGreysHoldOnTablesOfEverySize) {
          {Viewer::deutan}},
     };
     const std::vector<Rgb8> greys = near_greys(difference);
+    const std::vector<std::array<uint16_t, 3>> greys16 = near_greys16();
     for (const size_t size : std::array<size_t, 8>{2, 3, 5, 9, 17, 26, 33, 65}) {
         AdaptSettings settings;
         settings.table_size = size;
@@ -422,6 +448,11 @@ TEST_F(Adapting, NearGreysHoldOnTablesOfEverySize) {
             const ColorMap map = adapt(c.palette, c.viewers, settings).map;
             for (Rgb8 grey : greys) {
                 ASSERT_EQ(map.apply(grey), grey) << size;
+            }
+            for (const std::array<uint16_t, 3> &grey : greys16) {
+                std::array<uint16_t, 3> pixel = grey;
+                map.apply_row(reinterpret_cast<uint8_t *>(pixel.data()), 1, PixelLayout::rgb16);
+                ASSERT_EQ(pixel, grey) << size << ": " << grey[0] << " " << grey[1] << " " << grey[2];
             }
         }
     }
