@@ -232,7 +232,7 @@ struct Grid {
                     lab[index]));
             }
         });
-        hold_near_greys();
+        hold_near_greys(threads);
         cell_first.assign(kCells[0] * kCells[1] * kCells[2] + 1, 0);
         for (size_t index = 0; index < count; ++index) {
             if (limit[index] > 0.0) {
@@ -275,8 +275,9 @@ struct Grid {
     // channels); those have channels within 16 of each other, so within
     // kNearGreySpread.  The tetrahedra that the box of half a byte about
     // each reaches are held.
-    void hold_near_greys() {
+    void hold_near_greys(size_t threads) {
         static constexpr int kNearGreySpread = 20;
+        static constexpr int kAround = 2 * kNearGreySpread + 1;
         std::array<double, 256> linear{};
         for (size_t v = 0; v < linear.size(); ++v) {
             linear[v] = srgb_to_linear(static_cast<double>(v) / 255.0);
@@ -290,47 +291,59 @@ struct Grid {
         static constexpr std::array<std::array<size_t, 3>, 6> kPaths{
             {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}};
         const std::array<size_t, 3> stride{1, size, size * size};
-        for (int r = 0; r < 256; ++r) {
-            for (int g = std::max(0, r - kNearGreySpread); g <= std::min(255, r + kNearGreySpread); ++g) {
-                for (int b = std::max(0, r - kNearGreySpread); b <= std::min(255, r + kNearGreySpread); ++b) {
-                    if (chroma(lab_of({level(r), level(g), level(b)})) > kNearGreyChroma + 1.0) {
-                        continue;
-                    }
-                    const std::array<int, 3> byte{r, g, b};
-                    std::array<double, 3> low{};
-                    std::array<double, 3> high{};
-                    for (size_t c = 0; c < 3; ++c) {
-                        low[c] = on_grid(byte[c] - 0.5);
-                        high[c] = on_grid(byte[c] + 0.5);
-                    }
-                    for (size_t z = cell(low[2]); z <= cell(high[2]); ++z) {
-                        for (size_t y = cell(low[1]); y <= cell(high[1]); ++y) {
-                            for (size_t x = cell(low[0]); x <= cell(high[0]); ++x) {
-                                const std::array<size_t, 3> corner{x, y, z};
-                                std::array<double, 3> least{};
-                                std::array<double, 3> most{};
-                                for (size_t c = 0; c < 3; ++c) {
-                                    least[c] = std::clamp(low[c] - static_cast<double>(corner[c]), 0.0, 1.0);
-                                    most[c] = std::clamp(high[c] - static_cast<double>(corner[c]), 0.0, 1.0);
+        std::vector<uint8_t> held(size * size * size, 0);
+        std::mutex held_lock;
+        // Each part marks the corners of its colours apart, then adds them.
+        in_parts(256 * kAround * kAround, threads, [&](size_t begin, size_t end) {
+            std::vector<uint8_t> mine(held.size(), 0);
+            for (size_t candidate = begin; candidate < end; ++candidate) {
+                const int r = static_cast<int>(candidate / (kAround * kAround));
+                const int g = r - kNearGreySpread + static_cast<int>(candidate / kAround % kAround);
+                const int b = r - kNearGreySpread + static_cast<int>(candidate % kAround);
+                if (g < 0 || g > 255 || b < 0 || b > 255 ||
+                    chroma(lab_of({level(r), level(g), level(b)})) > kNearGreyChroma + 1.0) {
+                    continue;
+                }
+                const std::array<int, 3> byte{r, g, b};
+                std::array<double, 3> low{};
+                std::array<double, 3> high{};
+                for (size_t c = 0; c < 3; ++c) {
+                    low[c] = on_grid(byte[c] - 0.5);
+                    high[c] = on_grid(byte[c] + 0.5);
+                }
+                for (size_t z = cell(low[2]); z <= cell(high[2]); ++z) {
+                    for (size_t y = cell(low[1]); y <= cell(high[1]); ++y) {
+                        for (size_t x = cell(low[0]); x <= cell(high[0]); ++x) {
+                            const std::array<size_t, 3> corner{x, y, z};
+                            std::array<double, 3> least{};
+                            std::array<double, 3> most{};
+                            for (size_t c = 0; c < 3; ++c) {
+                                least[c] = std::clamp(low[c] - static_cast<double>(corner[c]), 0.0, 1.0);
+                                most[c] = std::clamp(high[c] - static_cast<double>(corner[c]), 0.0, 1.0);
+                            }
+                            for (const std::array<size_t, 3> &path : kPaths) {
+                                // Some point of the box has fractions in this
+                                // order (ties count for both).
+                                if (std::max(least[path[1]], least[path[2]]) > std::min(most[path[1]], most[path[0]])) {
+                                    continue;
                                 }
-                                for (const std::array<size_t, 3> &path : kPaths) {
-                                    // Some point of the box has fractions in
-                                    // this order (ties count for both).
-                                    if (std::max(least[path[1]], least[path[2]]) >
-                                        std::min(most[path[1]], most[path[0]])) {
-                                        continue;
-                                    }
-                                    size_t point = x + size * (y + size * z);
-                                    limit[point] = 0.0;
-                                    for (const size_t axis : path) {
-                                        point += stride[axis];
-                                        limit[point] = 0.0;
-                                    }
+                                size_t point = x + size * (y + size * z);
+                                mine[point] = 1;
+                                for (const size_t axis : path) {
+                                    point += stride[axis];
+                                    mine[point] = 1;
                                 }
                             }
                         }
                     }
                 }
+            }
+            const std::lock_guard<std::mutex> hold(held_lock);
+            std::transform(held.begin(), held.end(), mine.begin(), held.begin(), [](uint8_t x, uint8_t y) { return x | y; });
+        });
+        for (size_t point = 0; point < held.size(); ++point) {
+            if (held[point] != 0) {
+                limit[point] = 0.0;
             }
         }
     }
