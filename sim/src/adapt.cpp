@@ -16,10 +16,13 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -83,33 +86,106 @@ constexpr size_t kLastTryMostKeys = 32;
 constexpr size_t kMostThreads = 8;
 constexpr size_t kLeastPerThread = 2048;
 
-// Calls body(begin, end) on contiguous parts of [0, count): on up to
-// threads threads (0: one per core), no more than kMostThreads, when there
-// are kLeastPerThread items for each, else on this one.  A part whose
-// thread cannot be started is done here too.  The parts must be
-// independent, so the result is the same however many threads run.
-template <class Body>
-void in_parts(size_t count, size_t threads, const Body &body) {
-    const size_t allowed = threads != 0 ? threads : std::max(1U, std::thread::hardware_concurrency());
-    const size_t parts = std::max<size_t>(1, std::min({allowed, kMostThreads, count / kLeastPerThread}));
-    std::vector<std::thread> team;
-    team.reserve(parts - 1);
-    std::vector<size_t> left;
-    for (size_t part = 1; part < parts; ++part) {
-        try {
-            team.emplace_back([&body, begin = count * part / parts, end = count * (part + 1) / parts] { body(begin, end); });
-        } catch (const std::system_error &) {
-            left.push_back(part);
+// Threads that share out the parts of one call after another: an
+// adaptation measures its table some fifty times, and starting threads
+// for each call cost a tenth of its time.  in_parts(count, body) calls
+// body(begin, end) on contiguous parts of [0, count): on up to threads
+// threads (0: one per core, the caller's among them), no more than
+// kMostThreads, when there are kLeastPerThread items for each, else on the
+// caller's alone.  Parts are taken by whichever thread is free, the
+// caller's too, so a thread that cannot be started leaves its share to the
+// others.  The parts must be independent, so the result is the same
+// however many threads run.
+class Team {
+public:
+    explicit Team(size_t threads)
+        : allowed_(std::min(threads != 0 ? threads : std::max(1U, std::thread::hardware_concurrency()), kMostThreads)) {
+        for (size_t helper = 1; helper < allowed_; ++helper) {
+            try {
+                helpers_.emplace_back([this] { serve(); });
+            } catch (const std::system_error &) {
+                break;
+            }
         }
     }
-    body(size_t{0}, count / parts);
-    for (const size_t part : left) {
-        body(count * part / parts, count * (part + 1) / parts);
+    Team(const Team &) = delete;
+    Team &operator=(const Team &) = delete;
+    ~Team() {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread &helper : helpers_) {
+            helper.join();
+        }
     }
-    for (std::thread &thread : team) {
-        thread.join();
+
+    template <class Body>
+    void in_parts(size_t count, const Body &body) {
+        const size_t parts = std::max<size_t>(1, std::min(allowed_, count / kLeastPerThread));
+        if (parts == 1 || helpers_.empty()) {
+            body(size_t{0}, count);
+            return;
+        }
+        const std::function<void(size_t)> part = [&](size_t k) { body(count * k / parts, count * (k + 1) / parts); };
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            job_ = &part;
+            parts_ = parts;
+            next_ = 0;
+            unfinished_ = parts;
+            ++round_;
+        }
+        wake_.notify_all();
+        work();
+        std::unique_lock<std::mutex> hold(lock_);
+        done_.wait(hold, [this] { return unfinished_ == 0; });
+        job_ = nullptr;
     }
-}
+
+private:
+    // Takes parts of the current call until none is left.
+    void work() {
+        std::unique_lock<std::mutex> hold(lock_);
+        while (job_ != nullptr && next_ < parts_) {
+            const size_t k = next_++;
+            const std::function<void(size_t)> &job = *job_;
+            hold.unlock();
+            job(k);
+            hold.lock();
+            if (--unfinished_ == 0) {
+                done_.notify_all();
+            }
+        }
+    }
+    void serve() {
+        size_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                wake_.wait(hold, [&] { return stopping_ || round_ != seen; });
+                if (stopping_) {
+                    return;
+                }
+                seen = round_;
+            }
+            work();
+        }
+    }
+
+    size_t allowed_;
+    std::vector<std::thread> helpers_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void(size_t)> *job_ = nullptr;
+    size_t parts_ = 0;
+    size_t next_ = 0;
+    size_t unfinished_ = 0;
+    size_t round_ = 0;
+    bool stopping_ = false;
+};
 
 // ---- Step 2: the field ---------------------------------------------------
 
@@ -208,7 +284,7 @@ struct Grid {
         return cell_along(u.x, 0) + kCells[0] * (cell_along(u.y, 1) + kCells[1] * cell_along(u.z, 2));
     }
 
-    Grid(size_t n, size_t threads) : size(n) {
+    Grid(size_t n, Team &team) : size(n) {
         const size_t count = n * n * n;
         lab.resize(count);
         at.resize(count);
@@ -218,7 +294,7 @@ struct Grid {
         for (size_t v = 0; v < n; ++v) {
             levels[v] = srgb_to_linear(static_cast<double>(v) * (1.0 / static_cast<double>(n - 1)));
         }
-        in_parts(count, threads, [&](size_t begin, size_t end) {
+        team.in_parts(count, [&](size_t begin, size_t end) {
             for (size_t index = begin; index < end; ++index) {
                 const size_t r = index % n;
                 const size_t g = (index / n) % n;
@@ -232,7 +308,7 @@ struct Grid {
                     lab[index]));
             }
         });
-        hold_near_greys(threads);
+        hold_near_greys(team);
         cell_first.assign(kCells[0] * kCells[1] * kCells[2] + 1, 0);
         for (size_t index = 0; index < count; ++index) {
             if (limit[index] > 0.0) {
@@ -275,7 +351,7 @@ struct Grid {
     // channels); those have channels within 16 of each other, so within
     // kNearGreySpread.  The tetrahedra that the box of half a byte about
     // each reaches are held.
-    void hold_near_greys(size_t threads) {
+    void hold_near_greys(Team &team) {
         static constexpr int kNearGreySpread = 20;
         static constexpr int kAround = 2 * kNearGreySpread + 1;
         std::array<double, 256> linear{};
@@ -294,7 +370,7 @@ struct Grid {
         std::vector<uint8_t> held(size * size * size, 0);
         std::mutex held_lock;
         // Each part marks the corners of its colours apart, then adds them.
-        in_parts(256 * kAround * kAround, threads, [&](size_t begin, size_t end) {
+        team.in_parts(256 * kAround * kAround, [&](size_t begin, size_t end) {
             std::vector<uint8_t> mine(held.size(), 0);
             for (size_t candidate = begin; candidate < end; ++candidate) {
                 const int r = static_cast<int>(candidate / (kAround * kAround));
@@ -362,14 +438,14 @@ struct Grid {
     }
 };
 
-// The grid of the size asked, made on up to threads threads: the default
-// size's is made once and shared, any other each time.
-std::shared_ptr<const Grid> grid_of(size_t n, size_t threads) {
+// The grid of the size asked, made by team: the default size's is made
+// once and shared, any other each time.
+std::shared_ptr<const Grid> grid_of(size_t n, Team &team) {
     if (n == AdaptSettings{}.table_size) {
-        static const std::shared_ptr<const Grid> usual = std::make_shared<const Grid>(n, threads);
+        static const std::shared_ptr<const Grid> usual = std::make_shared<const Grid>(n, team);
         return usual;
     }
-    return std::make_shared<const Grid>(n, threads);
+    return std::make_shared<const Grid>(n, team);
 }
 
 // The bumps' weights at the grid points they reach: fixed once the bumps
@@ -543,8 +619,8 @@ void bake_point(const Field &field, const Grid &grid, const Reach &reach, size_t
 
 // Samples the field into the table at the points it reaches (the others
 // keep the identity).
-void bake(const Field &field, const Grid &grid, const Reach &reach, size_t threads, ColorMap &map, Baked &baked) {
-    in_parts(reach.points.size(), threads, [&](size_t begin, size_t end) {
+void bake(const Field &field, const Grid &grid, const Reach &reach, Team &team, ColorMap &map, Baked &baked) {
+    team.in_parts(reach.points.size(), [&](size_t begin, size_t end) {
         for (size_t p = begin; p < end; ++p) {
             bake_point(field, grid, reach, p, map, baked);
         }
@@ -563,7 +639,7 @@ struct Stretch {
 };
 
 // Those points, in grid order; only edges with a reached end can stretch.
-std::vector<Stretch> stretches(const Grid &grid, const Reach &reach, const Baked &baked, size_t threads) {
+std::vector<Stretch> stretches(const Grid &grid, const Reach &reach, const Baked &baked, Team &team) {
     const size_t n = grid.size;
     const std::array<size_t, 4> strides{1, n, n * n, 1 + n + n * n};
     // The factor by which the table stretches an edge, or 0 where it
@@ -606,7 +682,7 @@ std::vector<Stretch> stretches(const Grid &grid, const Reach &reach, const Baked
     };
     std::vector<Stretch> found;
     std::mutex found_lock;
-    in_parts(reach.points.size(), threads, [&](size_t begin, size_t end) {
+    team.in_parts(reach.points.size(), [&](size_t begin, size_t end) {
         std::vector<Stretch> mine;
         for (size_t p = begin; p < end; ++p) {
             const size_t index = reach.points[p];
@@ -638,7 +714,7 @@ std::vector<Stretch> stretches(const Grid &grid, const Reach &reach, const Baked
 // (as in the saturated blues) it can stretch small differences across one
 // more than along any edge.
 std::vector<Stretch> inside_stretches(const Grid &grid, const Reach &reach, Baked &baked, const ColorMap &map,
-                                      size_t threads) {
+                                      Team &team) {
     const size_t n = grid.size;
     const std::array<size_t, 3> strides{1, n, n * n};
     const std::span<const float> table = map.table();
@@ -646,7 +722,7 @@ std::vector<Stretch> inside_stretches(const Grid &grid, const Reach &reach, Bake
     // none of whose corners was is as it was then: only those cells, and
     // the ones found stretched then, are measured.
     std::vector<uint8_t> rebaked(reach.points.size(), 0);
-    in_parts(reach.points.size(), threads, [&](size_t begin, size_t end) {
+    team.in_parts(reach.points.size(), [&](size_t begin, size_t end) {
         for (size_t p = begin; p < end; ++p) {
             if (baked.form_stale[p] != 0) {
                 const size_t index = reach.points[p];
@@ -812,7 +888,7 @@ std::vector<Stretch> inside_stretches(const Grid &grid, const Reach &reach, Bake
     std::vector<Stretch> found;
     std::vector<uint32_t> stretched_cells;
     std::mutex found_lock;
-    in_parts(to_measure.size(), threads, [&](size_t begin, size_t end) {
+    team.in_parts(to_measure.size(), [&](size_t begin, size_t end) {
         std::vector<Stretch> mine;
         std::vector<uint32_t> my_cells;
         for (size_t m = begin; m < end; ++m) {
@@ -902,8 +978,14 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
 
     std::vector<Lab> key_labs(keys.size());
     std::transform(keys.begin(), keys.end(), key_labs.begin(), [](Rgb8 key) { return lab_of(decode(key)); });
+    // The threads the table is made on, started when first needed.
+    std::optional<Team> team_made;
     // The optimised moves carried into map.
     const auto carry = [&](const KeyOptimiser &optimiser, ColorMap &map, std::vector<Vec> &carried) {
+        if (!team_made) {
+            team_made.emplace(settings.threads);
+        }
+        Team &team = *team_made;
 
         // The field's bumps: each moving key with the move that takes it to
         // its optimised place; the others anchor.
@@ -970,7 +1052,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             }
         };
 
-        const std::shared_ptr<const Grid> shared_grid = grid_of(map.size(), settings.threads);
+        const std::shared_ptr<const Grid> shared_grid = grid_of(map.size(), team);
         const Grid &grid = *shared_grid;
         const Reach reach(field, grid);
         Baked baked(grid, reach);
@@ -1011,14 +1093,14 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
         const auto shrink_stretches = [&] {
             Shrinking out;
             for (int round = 0;; ++round) {
-                bake(field, grid, reach, settings.threads, map, baked);
+                bake(field, grid, reach, team, map, baked);
                 bool stretched = false;
                 bool shrunk = false;
                 std::vector<double> factor(field.bumps.size(), 1.0);
                 // The cells' insides once their edges keep within the limit.
-                std::vector<Stretch> found = stretches(grid, reach, baked, settings.threads);
+                std::vector<Stretch> found = stretches(grid, reach, baked, team);
                 if (std::none_of(found.begin(), found.end(), [](const Stretch &s) { return s.factor > s.most; })) {
-                    found = inside_stretches(grid, reach, baked, map, settings.threads);
+                    found = inside_stretches(grid, reach, baked, map, team);
                 }
                 for (const Stretch &stretch : found) {
                     if (stretch.factor <= stretch.most) {
@@ -1053,7 +1135,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                 field.bumps[bump_of[k]].move = {};
                 wanted[k] = {};
             }
-            bake(field, grid, reach, settings.threads, map, baked);
+            bake(field, grid, reach, team, map, baked);
         };
         shrink_stretches();
         for (size_t k = 0; k < keys.size(); ++k) {
@@ -1206,7 +1288,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                 shrink(factor);
                 refine_through_table();
             }
-            bake(field, grid, reach, settings.threads, map, baked);
+            bake(field, grid, reach, team, map, baked);
         };
         // The repairs' shrinks re-aim the other bumps, which can stretch the
         // table again: then the stretches are shrunk and the repairs run
