@@ -350,7 +350,9 @@ struct Grid {
     // chroma changes by at most 1.84 over a byte along all three
     // channels); those have channels within 16 of each other, so within
     // kNearGreySpread.  The tetrahedra that the box of half a byte about
-    // each reaches are held.
+    // each reaches are held.  No byte or 16-bit sample lies within float
+    // rounding of its box's edge, so the tetrahedron the interpolation
+    // takes for it is one its box reaches.
     void hold_near_greys(Team &team) {
         static constexpr int kNearGreySpread = 20;
         static constexpr int kAround = 2 * kNearGreySpread + 1;
@@ -391,16 +393,18 @@ struct Grid {
                     for (size_t y = cell(low[1]); y <= cell(high[1]); ++y) {
                         for (size_t x = cell(low[0]); x <= cell(high[0]); ++x) {
                             const std::array<size_t, 3> corner{x, y, z};
-                            std::array<double, 3> least{};
-                            std::array<double, 3> most{};
+                            // The box's fractions within this cell.
+                            std::array<double, 3> box_low{};
+                            std::array<double, 3> box_high{};
                             for (size_t c = 0; c < 3; ++c) {
-                                least[c] = std::clamp(low[c] - static_cast<double>(corner[c]), 0.0, 1.0);
-                                most[c] = std::clamp(high[c] - static_cast<double>(corner[c]), 0.0, 1.0);
+                                box_low[c] = std::clamp(low[c] - static_cast<double>(corner[c]), 0.0, 1.0);
+                                box_high[c] = std::clamp(high[c] - static_cast<double>(corner[c]), 0.0, 1.0);
                             }
                             for (const std::array<size_t, 3> &path : kPaths) {
                                 // Some point of the box has fractions in this
                                 // order (ties count for both).
-                                if (std::max(least[path[1]], least[path[2]]) > std::min(most[path[1]], most[path[0]])) {
+                                if (std::max(box_low[path[1]], box_low[path[2]]) >
+                                    std::min(box_high[path[1]], box_high[path[0]])) {
                                     continue;
                                 }
                                 size_t point = x + size * (y + size * z);

@@ -25,13 +25,13 @@ namespace tintwarden::sim::adapting {
 // last try when pairs are left confused.  Keys less than kLightnessStep
 // apart have no order anyone sees, so they may be spread in lightness
 // either way.
-constexpr double kLightnessMargin = 2.0;
-constexpr double kLightnessKept = 0.5;
-constexpr double kLightnessKeptLast = 0.125;
-constexpr double kLightnessStep = 1.0;
+inline constexpr double kLightnessMargin = 2.0;
+inline constexpr double kLightnessKept = 0.5;
+inline constexpr double kLightnessKeptLast = 0.125;
+inline constexpr double kLightnessStep = 1.0;
 
 // Three viewers at two severities.
-constexpr size_t kMaxSimulations = 6;
+inline constexpr size_t kMaxSimulations = 6;
 
 // A key colour at one position: where it is, and how it looks in normal
 // vision and to each simulation.

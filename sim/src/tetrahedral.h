@@ -14,7 +14,7 @@ namespace tintwarden::sim::adapting {
 // diagonal.  Indexed by (fx >= fy) << 2 | (fy >= fz) << 1 | (fx >= fz); each
 // entry lists the axes from the largest fraction to the smallest (0 x,
 // 1 y, 2 z).  Codes 1 and 6 cannot occur.
-constexpr std::array<std::array<uint8_t, 3>, 8> kTetrahedra = {{
+inline constexpr std::array<std::array<uint8_t, 3>, 8> kTetrahedra = {{
     {2, 1, 0}, {0, 1, 2}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {0, 2, 1}, {0, 1, 2}, {0, 1, 2},
 }};
 

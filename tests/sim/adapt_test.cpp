@@ -402,29 +402,96 @@ std::vector<Rgb8> near_greys(const ColorDifference &difference) {
     return sampled;
 }
 
-// 16-bit near-greys, which fall between the bytes and so in other
-// tetrahedra of a cell than the bytes near them: random ones with channels
-// within 12 bytes of each other, of chroma up to kNearGreyChroma by the
-// oracle less 0.1 (its CIELAB differs from Little CMS's by hundredths).
-std::vector<std::array<uint16_t, 3>> near_greys16() {
-    std::mt19937 random(16);
-    std::uniform_int_distribution<int> level(0, 65535);
-    std::uniform_int_distribution<int> off(-12 * 257, 12 * 257);
-    std::vector<std::array<uint16_t, 3>> found;
-    while (found.size() < 20000 / cube::kStride) {
-        const int grey = level(random);
-        std::array<uint16_t, 3> color{};
-        std::array<double, 3> unit{};
-        for (size_t c = 0; c < 3; ++c) {
-            color[c] = static_cast<uint16_t>(std::clamp(grey + (c == 0 ? 0 : off(random)), 0, 65535));
-            unit[c] = color[c] / 65535.0;
+// The least chroma, by the oracle, over the tetrahedron with corners at
+// (in bytes), or a value over floor once that is sure: branch and bound,
+// halving the longest edge, on chroma changing by at most kChromaPerByte
+// over a byte (1.29 near the greys, measured).
+double least_chroma(std::array<std::array<double, 3>, 4> at, double floor) {
+    static constexpr double kChromaPerByte = 1.6;
+    std::array<double, 4> corner{};
+    const auto chroma_at = [](const std::array<double, 3> &v) {
+        const oracle::Lab lab = oracle::lab({v[0] / 255.0, v[1] / 255.0, v[2] / 255.0});
+        return std::hypot(lab.a, lab.b);
+    };
+    std::transform(at.begin(), at.end(), corner.begin(), chroma_at);
+    double least = *std::min_element(corner.begin(), corner.end());
+    std::vector<std::pair<std::array<std::array<double, 3>, 4>, std::array<double, 4>>> left{{at, corner}};
+    while (!left.empty() && least > floor) {
+        auto [t, c] = left.back();
+        left.pop_back();
+        size_t from = 0;
+        size_t to = 1;
+        double longest = 0.0;
+        for (size_t i = 0; i < 4; ++i) {
+            for (size_t j = i + 1; j < 4; ++j) {
+                const double length = std::hypot(t[i][0] - t[j][0], t[i][1] - t[j][1], t[i][2] - t[j][2]);
+                if (length > longest) {
+                    longest = length;
+                    from = i;
+                    to = j;
+                }
+            }
         }
-        const oracle::Lab lab = oracle::lab(unit);
-        if (std::hypot(lab.a, lab.b) <= kNearGreyChroma - 0.1) {
-            found.push_back(color);
+        if (*std::min_element(c.begin(), c.end()) - kChromaPerByte * longest > floor) {
+            continue;
+        }
+        std::array<double, 3> middle{};
+        for (size_t k = 0; k < 3; ++k) {
+            middle[k] = (t[from][k] + t[to][k]) / 2.0;
+        }
+        const double c_middle = chroma_at(middle);
+        least = std::min(least, c_middle);
+        for (const size_t replaced : {from, to}) {
+            auto half = t;
+            auto half_c = c;
+            half[replaced] = middle;
+            half_c[replaced] = c_middle;
+            left.emplace_back(half, half_c);
         }
     }
-    return found;
+    return least;
+}
+
+// Every colour in a tetrahedron of the table with a moved corner, at any
+// depth (16 bits or more), has chroma over kNearGreyChroma (less 0.05:
+// the oracle's CIELAB differs from Little CMS's by hundredths), so every
+// near-grey is interpolated from corners that stay put.
+void expect_near_greys_untouched(const ColorMap &map) {
+    const size_t n = map.size();
+    const ColorMap identity(n);
+    const std::span<const float> table = map.table();
+    const auto moved = [&](size_t point) {
+        return !std::equal(table.begin() + static_cast<std::ptrdiff_t>(3 * point),
+                           table.begin() + static_cast<std::ptrdiff_t>(3 * point + 3),
+                           identity.table().begin() + static_cast<std::ptrdiff_t>(3 * point));
+    };
+    constexpr std::array<std::array<size_t, 3>, 6> kPaths{{{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}};
+    const std::array<size_t, 3> stride{1, n, n * n};
+    const double spacing = 255.0 / static_cast<double>(n - 1);
+    size_t checked = 0;
+    for (size_t cell = 0; cell < (n - 1) * (n - 1) * (n - 1); ++cell) {
+        const std::array<size_t, 3> at{cell % (n - 1), cell / (n - 1) % (n - 1), cell / ((n - 1) * (n - 1))};
+        for (const std::array<size_t, 3> &path : kPaths) {
+            std::array<size_t, 3> q = at;
+            size_t point = at[0] + n * (at[1] + n * at[2]);
+            std::array<std::array<double, 3>, 4> corners{};
+            bool any_moved = false;
+            for (size_t k = 0; k < 4; ++k) {
+                if (k > 0) {
+                    q[path[k - 1]] += 1;
+                    point += stride[path[k - 1]];
+                }
+                any_moved = any_moved || moved(point);
+                std::transform(q.begin(), q.end(), corners[k].begin(),
+                               [&](size_t v) { return static_cast<double>(v) * spacing; });
+            }
+            if (!any_moved || checked++ % cube::kStride != 0) {
+                continue;
+            }
+            ASSERT_GT(least_chroma(corners, kNearGreyChroma + 0.05), kNearGreyChroma + 0.05)
+                << "size " << n << ", cell " << at[0] << " " << at[1] << " " << at[2];
+        }
+    }
 }
 
 TEST_F(Adapting, NearGreysHoldOnTablesOfEverySize) {
@@ -440,7 +507,6 @@ TEST_F(Adapting, NearGreysHoldOnTablesOfEverySize) {
          {Viewer::deutan}},
     };
     const std::vector<Rgb8> greys = near_greys(difference);
-    const std::vector<std::array<uint16_t, 3>> greys16 = near_greys16();
     for (const size_t size : std::array<size_t, 8>{2, 3, 5, 9, 17, 26, 33, 65}) {
         AdaptSettings settings;
         settings.table_size = size;
@@ -449,11 +515,7 @@ TEST_F(Adapting, NearGreysHoldOnTablesOfEverySize) {
             for (Rgb8 grey : greys) {
                 ASSERT_EQ(map.apply(grey), grey) << size;
             }
-            for (const std::array<uint16_t, 3> &grey : greys16) {
-                std::array<uint16_t, 3> pixel = grey;
-                map.apply_row(reinterpret_cast<uint8_t *>(pixel.data()), 1, PixelLayout::rgb16);
-                ASSERT_EQ(pixel, grey) << size << ": " << grey[0] << " " << grey[1] << " " << grey[2];
-            }
+            expect_near_greys_untouched(map);
         }
     }
 }

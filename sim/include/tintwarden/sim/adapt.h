@@ -94,10 +94,10 @@
 //    default) and applied with tetrahedral interpolation, which keeps the
 //    grey axis exact and is what 3D LUT consumers do, so the same table
 //    written as a .cube file gives the same result elsewhere.  A colour is
-//    interpolated from the four corners of its cell's tetrahedron that
-//    holds it, and the corners of every tetrahedron that holds a near-grey
-//    stay put, so that near-greys map to themselves however coarse the
-//    table while the cell's other corners may move.
+//    interpolated from the four corners of the tetrahedron (of its cell)
+//    it lies in, and the corners of every tetrahedron that holds a
+//    near-grey stay put, so that near-greys map to themselves however
+//    coarse the table while the cell's other corners may move.
 #ifndef TINTWARDEN_SIM_ADAPT_H
 #define TINTWARDEN_SIM_ADAPT_H
 
