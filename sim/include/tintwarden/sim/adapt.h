@@ -177,13 +177,13 @@ struct Adaptation {
 // colour) for the viewers given (one, or all three for one map that serves
 // each).  Deterministic: the same arguments give the same table, bit for
 // bit.  A palette in which no viewer finds a distinct pair confused or weak
-// gets the identity (about 0.1 ms).  About 0.18 s for 64 colours and one
-// viewer (0.7 s for all three), most of it as steps 1 and 2 run twice; for
-// 10 colours 1-12 ms, growing with the share of the table the moved colours'
-// bumps reach.  Where the bumps reach thousands of grid points, the table
-// is baked and its stretches measured on up to settings.threads threads,
-// which leaves the result as it is; any number of threads may adapt at
-// once.
+// gets the identity (about 0.1 ms).  About 0.15 s for 64 colours and one
+// viewer (0.65 s for all three), most of it as steps 1 and 2 run twice;
+// for 10 colours 1-10 ms, growing with the share of the table the moved
+// colours' bumps reach.  Where the bumps reach thousands of grid points,
+// the table is baked and its stretches measured on up to settings.threads
+// threads, started once, which leaves the result as it is; any number of
+// threads may adapt at once.
 Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers, const AdaptSettings &settings);
 
 }  // namespace tintwarden::sim
