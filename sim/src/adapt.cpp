@@ -355,7 +355,7 @@ struct Grid {
     // takes for it is one its box reaches.
     void hold_near_greys(Team &team) {
         static constexpr int kNearGreySpread = 20;
-        static constexpr int kAround = 2 * kNearGreySpread + 1;
+        static constexpr size_t kAround = 2 * kNearGreySpread + 1;
         std::array<double, 256> linear{};
         for (size_t v = 0; v < linear.size(); ++v) {
             linear[v] = srgb_to_linear(static_cast<double>(v) / 255.0);

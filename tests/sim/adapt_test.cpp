@@ -455,7 +455,8 @@ double least_chroma(std::array<std::array<double, 3>, 4> at, double floor) {
 // Every colour in a tetrahedron of the table with a moved corner, at any
 // depth (16 bits or more), has chroma over kNearGreyChroma (less 0.05:
 // the oracle's CIELAB differs from Little CMS's by hundredths), so every
-// near-grey is interpolated from corners that stay put.
+// near-grey is interpolated from corners that stay put.  Every
+// cube::kStride-th cell for slow checkers.
 void expect_near_greys_untouched(const ColorMap &map) {
     const size_t n = map.size();
     const ColorMap identity(n);
@@ -468,8 +469,7 @@ void expect_near_greys_untouched(const ColorMap &map) {
     constexpr std::array<std::array<size_t, 3>, 6> kPaths{{{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}};
     const std::array<size_t, 3> stride{1, n, n * n};
     const double spacing = 255.0 / static_cast<double>(n - 1);
-    size_t checked = 0;
-    for (size_t cell = 0; cell < (n - 1) * (n - 1) * (n - 1); ++cell) {
+    for (size_t cell = 0; cell < (n - 1) * (n - 1) * (n - 1); cell += cube::kStride) {
         const std::array<size_t, 3> at{cell % (n - 1), cell / (n - 1) % (n - 1), cell / ((n - 1) * (n - 1))};
         for (const std::array<size_t, 3> &path : kPaths) {
             std::array<size_t, 3> q = at;
@@ -485,7 +485,7 @@ void expect_near_greys_untouched(const ColorMap &map) {
                 std::transform(q.begin(), q.end(), corners[k].begin(),
                                [&](size_t v) { return static_cast<double>(v) * spacing; });
             }
-            if (!any_moved || checked++ % cube::kStride != 0) {
+            if (!any_moved) {
                 continue;
             }
             ASSERT_GT(least_chroma(corners, kNearGreyChroma + 0.05), kNearGreyChroma + 0.05)
