@@ -4,12 +4,12 @@
 #include <tintwarden/sim/color.h>
 
 #include "tetrahedral.h"
+#include "samples.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace tintwarden::sim {
@@ -17,18 +17,6 @@ namespace tintwarden::sim {
 using adapting::interpolate;
 
 namespace {
-
-template <class Sample>
-Sample load(const uint8_t *at) {
-    Sample value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
-template <class Sample>
-void store(uint8_t *at, Sample value) {
-    std::memcpy(at, &value, sizeof value);
-}
 
 template <class Sample, unsigned kMax>
 Sample quantised(float v) {
@@ -107,12 +95,12 @@ void ColorMap::apply_row(uint8_t *row, size_t width, PixelLayout layout) const {
         std::array<size_t, 3> cell{};
         std::array<float, 3> fraction{};
         for (size_t c = 0; c < 3; ++c) {
-            fraction[c] = place(static_cast<float>(load<uint16_t>(pixel + 2 * c)) * scale, cell[c]);
+            fraction[c] = place(static_cast<float>(load_sample<uint16_t>(pixel + 2 * c)) * scale, cell[c]);
         }
         const std::array<float, 3> out =
             interpolate(entries, cell[0] * step[0] + cell[1] * step[1] + cell[2] * step[2], fraction, step);
         for (size_t c = 0; c < 3; ++c) {
-            store(pixel + 2 * c, quantised<uint16_t, 65535>(out[c]));
+            store_sample(pixel + 2 * c, quantised<uint16_t, 65535>(out[c]));
         }
     }
 }

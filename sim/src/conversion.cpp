@@ -2,10 +2,11 @@
 
 #include <lcms2.h>
 
+#include "samples.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <new>
 
@@ -264,13 +265,6 @@ std::optional<SrgbConverter> SrgbConverter::make(std::unique_ptr<State, StateDel
 
 namespace {
 
-template <class Sample>
-Sample load(const uint8_t *at) {
-    Sample value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
 // Through floats, a chunk at a time: RGB out of the row, converted, clamped
 // and rounded back in; alpha is never touched.
 template <class Sample>
@@ -283,7 +277,7 @@ void convert_through_floats(cmsHTRANSFORM transform, uint8_t *row, size_t width,
         uint8_t *first = row + done * bytes;
         for (size_t i = 0; i < count; ++i) {
             for (size_t c = 0; c < 3; ++c) {
-                samples[i * 3 + c] = static_cast<float>(load<Sample>(first + i * bytes + c * sizeof(Sample))) / top;
+                samples[i * 3 + c] = static_cast<float>(load_sample<Sample>(first + i * bytes + c * sizeof(Sample))) / top;
             }
         }
         cmsDoTransform(transform, samples, samples, static_cast<cmsUInt32Number>(count));
@@ -292,7 +286,7 @@ void convert_through_floats(cmsHTRANSFORM transform, uint8_t *row, size_t width,
                 const float v = samples[i * 3 + c];
                 const float clamped = v > 0.0F ? std::min(v, 1.0F) : 0.0F;
                 const auto value = static_cast<Sample>(std::lround(clamped * top));
-                std::memcpy(first + i * bytes + c * sizeof(Sample), &value, sizeof value);
+                store_sample(first + i * bytes + c * sizeof(Sample), value);
             }
         }
     }

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "models.h"
 #include "srgb_tables.h"
+#include "samples.h"
 
 namespace tintwarden::sim {
 
@@ -43,18 +43,6 @@ LinearRgb daltonized(const LinearRgb &original, const LinearRgb &seen) {
     const Matrix &m = matrices[negative ? 1 : 0];
     return {m[0] * c.r + m[1] * c.g + m[2] * c.b, m[3] * c.r + m[4] * c.g + m[5] * c.b,
             m[6] * c.r + m[7] * c.g + m[8] * c.b};
-}
-
-template <class Sample>
-Sample load(const uint8_t *at) {
-    Sample value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
-template <class Sample>
-void store(uint8_t *at, Sample value) {
-    std::memcpy(at, &value, sizeof value);
 }
 
 }  // namespace
@@ -149,12 +137,12 @@ void Simulator::simulate_row(uint8_t *row, size_t width, PixelLayout layout) con
     }
     const std::vector<double> &decode_table = detail::decode16_table();
     for (uint8_t *pixel = row, *end = row + width * bytes; pixel != end; pixel += bytes) {
-        const LinearRgb out = simulated(matrices, normal_,
-                                        LinearRgb{decode_table[load<uint16_t>(pixel)], decode_table[load<uint16_t>(pixel + 2)],
-                                                  decode_table[load<uint16_t>(pixel + 4)]});
-        store(pixel, encode16(out.r));
-        store(pixel + 2, encode16(out.g));
-        store(pixel + 4, encode16(out.b));
+        const LinearRgb in{decode_table[load_sample<uint16_t>(pixel)], decode_table[load_sample<uint16_t>(pixel + 2)],
+                           decode_table[load_sample<uint16_t>(pixel + 4)]};
+        const LinearRgb out = simulated(matrices, normal_, in);
+        store_sample(pixel, encode16(out.r));
+        store_sample(pixel + 2, encode16(out.g));
+        store_sample(pixel + 4, encode16(out.b));
     }
 }
 
