@@ -75,12 +75,12 @@ constexpr double kRepairShrink = 0.8;
 constexpr double kRepairSpare = 1.5;
 constexpr double kLeastRepair = 0.1;
 // A key the table carries further than kCutShort from where the optimiser
-// put it is cut short; the keys are optimised up to kAttempts times, then
-// once more with kLightnessKeptLast for palettes of up to kLastTryMostKeys
-// colours.
+// put it is cut short; the keys are optimised up to kAttempts times (one
+// more for palettes of up to kSmallPalette colours, where a run costs
+// little), then once more with kLightnessKeptLast for those palettes.
 constexpr double kCutShort = 0.5;
 constexpr int kAttempts = 2;
-constexpr size_t kLastTryMostKeys = 32;
+constexpr size_t kSmallPalette = 32;
 // The table is baked and measured on up to kMostThreads threads, each
 // taking at least kLeastPerThread grid points.
 constexpr size_t kMostThreads = 8;
@@ -1357,13 +1357,14 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
     };
     Score best;
     const std::vector<double> first_limits = limits;
-    for (int attempt = 0; attempt <= kAttempts; ++attempt) {
+    const int attempts = keys.size() <= kSmallPalette ? kAttempts + 1 : kAttempts;
+    for (int attempt = 0; attempt <= attempts; ++attempt) {
         // The last try lets keys come closer in lightness, which is often
         // what blocks the last moves; only when pairs are left confused,
-        // and for palettes small enough that a third run costs little.
-        const bool last_try = attempt == kAttempts;
+        // and for small palettes, where another run costs little.
+        const bool last_try = attempt == attempts;
         if (last_try) {
-            if (best.confused == 0 || keys.size() > kLastTryMostKeys) {
+            if (best.confused == 0 || keys.size() > kSmallPalette) {
                 break;
             }
             limits = first_limits;
@@ -1390,7 +1391,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             result.map = std::move(map);
         }
         if (!cut_short && !last_try) {
-            attempt = kAttempts - 1;
+            attempt = attempts - 1;
         }
     }
     for (Rgb8 color : palette) {

@@ -84,10 +84,11 @@
 //    still broken after that leaves the identity.
 //    When the table cut a key in a pair left weak short of its optimised
 //    place, step 1 runs once more with that key allowed no further than
-//    the table carried it.  A palette of up to 32 colours with a pair still
-//    confused gets a last run in which a key lighter than another keeps an
-//    eighth of the difference (up to 2 L*) rather than half, since the
-//    lightness order is what most often blocks the last pairs.  Of these
+//    the table carried it (up to twice for a palette of up to 32 colours,
+//    where a run costs little).  A palette of up to 32 colours with a pair
+//    still confused gets a last run in which a key lighter than another
+//    keeps an eighth of the difference (up to 2 L*) rather than half, since
+//    the lightness order is what most often blocks the last pairs.  Of these
 //    maps, the one with fewer confused pairs (then less shortfall below
 //    weak) is kept.
 // 3. A table.  The field is sampled on an N^3 grid over sRGB (N = 33 by
