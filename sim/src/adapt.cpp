@@ -18,6 +18,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -142,6 +143,12 @@ public:
         std::unique_lock<std::mutex> hold(lock_);
         done_.wait(hold, [this] { return unfinished_ == 0; });
         job_ = nullptr;
+        // A part that failed (out of memory, say) fails the call, here.
+        if (failure_) {
+            std::exception_ptr failure = std::exchange(failure_, nullptr);
+            hold.unlock();
+            std::rethrow_exception(failure);
+        }
     }
 
 private:
@@ -152,7 +159,13 @@ private:
             const size_t k = next_++;
             const std::function<void(size_t)> &job = *job_;
             hold.unlock();
-            job(k);
+            try {
+                job(k);
+            } catch (...) {
+                hold.lock();
+                failure_ = failure_ ? failure_ : std::current_exception();
+                hold.unlock();
+            }
             hold.lock();
             if (--unfinished_ == 0) {
                 done_.notify_all();
@@ -185,6 +198,7 @@ private:
     size_t unfinished_ = 0;
     size_t round_ = 0;
     bool stopping_ = false;
+    std::exception_ptr failure_;
 };
 
 // ---- Step 2: the field ---------------------------------------------------
@@ -982,14 +996,49 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
 
     std::vector<Lab> key_labs(keys.size());
     std::transform(keys.begin(), keys.end(), key_labs.begin(), [](Rgb8 key) { return lab_of(decode(key)); });
-    // The threads the table is made on, started when first needed.
+    // The threads the table is made on and its grid, started when the keys
+    // are first optimised, so that a grid not yet made is made meanwhile.
     std::optional<Team> team_made;
+    std::shared_ptr<const Grid> grid_made;
+    std::exception_ptr grid_failure;
+    struct Joined {
+        std::thread thread;
+        Joined() = default;
+        Joined(const Joined &) = delete;
+        Joined &operator=(const Joined &) = delete;
+        ~Joined() {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    } grid_maker;
+    const auto start_table = [&] {
+        if (team_made) {
+            return;
+        }
+        team_made.emplace(settings.threads);
+        try {
+            grid_maker.thread = std::thread([&] {
+                try {
+                    grid_made = grid_of(result.map.size(), *team_made);
+                } catch (...) {
+                    grid_failure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error &) {
+            grid_made = grid_of(result.map.size(), *team_made);
+        }
+    };
     // The optimised moves carried into map.
     const auto carry = [&](const KeyOptimiser &optimiser, ColorMap &map, std::vector<Vec> &carried) {
-        if (!team_made) {
-            team_made.emplace(settings.threads);
-        }
+        start_table();
         Team &team = *team_made;
+        if (grid_maker.thread.joinable()) {
+            grid_maker.thread.join();
+        }
+        if (grid_failure) {
+            std::rethrow_exception(grid_failure);
+        }
 
         // The field's bumps: each moving key with the move that takes it to
         // its optimised place; the others anchor.
@@ -1056,8 +1105,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
             }
         };
 
-        const std::shared_ptr<const Grid> shared_grid = grid_of(map.size(), team);
-        const Grid &grid = *shared_grid;
+        const Grid &grid = *grid_made;
         const Reach reach(field, grid);
         Baked baked(grid, reach);
         const auto key_reached = [&](size_t k) {
@@ -1373,6 +1421,7 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
         if (simulations.empty() || !optimiser.anything_to_do()) {
             break;
         }
+        start_table();
         optimiser.run();
         ColorMap map(settings.table_size);
         std::vector<Vec> carried(keys.size());

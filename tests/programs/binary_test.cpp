@@ -129,6 +129,23 @@ TEST(Binary, FileSizeLimitFailsOnlyTheFileTooLarge) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("out")), {}), 2);
 }
 
+// Under ulimit -v an adaptation whose table does not fit fails with the
+// message, on whichever of its threads the memory ran out, and writes no
+// .cube file.
+TEST(Binary, AdaptationOutOfMemoryFailsCleanly) {
+#ifndef TINTWARDEN_TEST_ADDRESS_LIMITS
+    GTEST_SKIP() << "the sanitizers and valgrind need more address space than the limit";
+#else
+    const TempDir dir;
+    const Outcome run = run_binary({"adapt", "deutan", "--colors", "#ef4444,#22c55e,#f59e0b,#3b82f6", "--cube-size",
+                                    "129", "--cube", dir.path("map.cube")},
+                                   {"", "", 0, 300L << 20});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tintwarden: out of memory\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path("map.cube")));
+#endif
+}
+
 // Whether process pid has a file open in folder other than skipped.
 bool has_open_in(int pid, const std::string &folder, const std::string &skipped) {
     std::error_code error;

@@ -38,6 +38,8 @@ struct BinaryOptions {
     // A file size limit in bytes, 0 for none; SIGXFSZ as a shell leaves
     // it, to end the process.
     long file_size_limit = 0;
+    // An address-space limit in bytes (ulimit -v), 0 for none.
+    long address_space_limit = 0;
 };
 
 // The built binary (under the test emulator, valgrind say, if any) started
