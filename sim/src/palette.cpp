@@ -141,7 +141,7 @@ bool PaletteBuilder::between(Cell pixel, Cell first, Cell second) {
            inside(pixel.g, first.g, second.g) && inside(pixel.b, first.b, second.b);
 }
 
-void PaletteBuilder::load_row(const uint8_t *row, size_t width, PixelLayout layout) {
+void PaletteBuilder::load_row(const uint8_t *row, size_t width, PixelLayout layout, bool counted) {
     const size_t bytes = pixel_bytes(layout);
     const bool alpha = has_alpha(layout);
     current_.resize(width);
@@ -168,6 +168,9 @@ void PaletteBuilder::load_row(const uint8_t *row, size_t width, PixelLayout layo
             g16 = pixel[1] * 257U;
             b16 = pixel[2] * 257U;
         }
+        if (!counted) {
+            continue;
+        }
         Bin &bin = bins_[bin_of(cell.r, cell.g, cell.b)];
         ++bin.pixels;
         bin.sum[0] += r16;
@@ -178,16 +181,51 @@ void PaletteBuilder::load_row(const uint8_t *row, size_t width, PixelLayout layo
 }
 
 void PaletteBuilder::add_row(const uint8_t *row, size_t width, PixelLayout layout) {
+    take_row(row, width, layout, true);
+}
+
+void PaletteBuilder::add_band(const uint8_t *above, std::span<const uint8_t *const> rows, const uint8_t *below,
+                              size_t width, PixelLayout layout) {
+    rows_of_width_ = 0;
+    if (!rows.empty()) {
+        if (above != nullptr) {
+            take_row(above, width, layout, false);
+        }
+        for (const uint8_t *row : rows) {
+            take_row(row, width, layout, true);
+        }
+        if (below != nullptr) {
+            take_row(below, width, layout, false);
+        }
+    }
+    rows_of_width_ = 0;
+}
+
+void PaletteBuilder::merge(const PaletteBuilder &other) {
+    for (size_t index = 0; index < kBins; ++index) {
+        Bin &bin = bins_[index];
+        const Bin &more = other.bins_[index];
+        bin.pixels += more.pixels;
+        for (size_t c = 0; c < 3; ++c) {
+            bin.sum[c] += more.sum[c];
+        }
+        bin.transitions += more.transitions;
+    }
+    counted_ += other.counted_;
+}
+
+void PaletteBuilder::take_row(const uint8_t *row, size_t width, PixelLayout layout, bool counted) {
     if (width != current_.size()) {
         rows_of_width_ = 0;
     }
-    load_row(row, width, layout);
+    load_row(row, width, layout, counted);
     const auto mark = [this](Cell &cell) {
         cell.flags |= kTransition;
         ++bins_[bin_of(cell.r, cell.g, cell.b)].transitions;
     };
-    // Across the row; the row above is settled once this row is known.
-    for (size_t x = 1; x + 1 < width; ++x) {
+    // Across the row; the row above is settled once this row is known.  A
+    // neighbour's row is never the row above: it comes first or last.
+    for (size_t x = 1; counted && x + 1 < width; ++x) {
         Cell &cell = current_[x];
         if ((cell.flags & kCounted) != 0 && between(cell, current_[x - 1], current_[x + 1])) {
             mark(cell);

@@ -330,6 +330,81 @@ TEST_F(Palettes, SixteenBitMeansAreTakenAtSixteenBits) {
     EXPECT_EQ(hex(found[0].color), "#640000");
 }
 
+// Bands of rows counted apart, each with the rows next to it, on builders
+// of their own and merged, count as one builder taking every row: pixels,
+// sums and the transitions across band edges, for any split, at 8 and 16
+// bits, with transparent pixels among them.
+TEST_F(Palettes, BandsCountedApartAndMergedCountAsTheWholeImage) {
+    constexpr size_t kWidth = 37;
+    constexpr size_t kHeight = 29;
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): the same values every run.
+    std::mt19937 random(29);
+    // A noisy ramp, so that most bins hold transitions and others.
+    std::vector<std::vector<std::array<uint16_t, 4>>> pixels(kHeight);
+    for (size_t y = 0; y < kHeight; ++y) {
+        for (size_t x = 0; x < kWidth; ++x) {
+            const auto noisy = [&](size_t v) { return static_cast<uint16_t>(std::min<size_t>(255, v + random() % 12)); };
+            const uint16_t alpha = random() % 23 == 0 ? 0 : 255;
+            pixels[y].push_back({noisy(x * 6), noisy(y * 8), noisy((x + y) * 3), alpha});
+        }
+    }
+    // Nothing merged or left out; blends judged loosely, so that a
+    // colour's transitions decide whether it is kept.
+    const PaletteSettings every_bin{0.0, 0.0, 1000.0, 100000};
+    for (const bool sixteen : {false, true}) {
+        const PixelLayout layout = sixteen ? PixelLayout::rgba16 : PixelLayout::rgba8;
+        std::vector<std::vector<uint8_t>> rows;
+        for (const auto &row : pixels) {
+            std::vector<std::array<uint16_t, 4>> scaled = row;
+            for (auto &p : scaled) {
+                for (size_t c = 0; c < 4; ++c) {
+                    p[c] = static_cast<uint16_t>(sixteen ? p[c] * 257 : p[c]);
+                }
+            }
+            rows.push_back(rgba_row(scaled, sixteen));
+        }
+        PaletteBuilder whole;
+        for (const auto &row : rows) {
+            whole.add_row(row.data(), kWidth, layout);
+        }
+        const std::vector<PaletteColor> expected = whole.significant_colors(difference, every_bin);
+        // The loose blend test drops colours: the transitions count.
+        ASSERT_LT(expected.size(), whole.significant_colors(difference, {0.0, 0.0, 0.0, 100000}).size());
+        for (int split = 0; split < 20; ++split) {
+            // Bands of 1 to 6 rows, and once the whole image in one.
+            std::vector<size_t> starts{0};
+            while (split != 0 && starts.back() < kHeight) {
+                starts.push_back(std::min(kHeight, starts.back() + 1 + random() % 6));
+            }
+            if (split == 0) {
+                starts.push_back(kHeight);
+            }
+            std::vector<PaletteBuilder> parts(3);
+            for (size_t band = 0; band + 1 < starts.size(); ++band) {
+                std::vector<const uint8_t *> band_rows;
+                for (size_t y = starts[band]; y < starts[band + 1]; ++y) {
+                    band_rows.push_back(rows[y].data());
+                }
+                const uint8_t *above = starts[band] > 0 ? rows[starts[band] - 1].data() : nullptr;
+                const uint8_t *below = starts[band + 1] < kHeight ? rows[starts[band + 1]].data() : nullptr;
+                parts[random() % parts.size()].add_band(above, band_rows, below, kWidth, layout);
+            }
+            parts[0].merge(parts[1]);
+            parts[0].merge(parts[2]);
+            EXPECT_EQ(parts[0].counted(), whole.counted());
+            for (const PaletteSettings &settings : {PaletteSettings{}, every_bin}) {
+                const std::vector<PaletteColor> found = parts[0].significant_colors(difference, settings);
+                const std::vector<PaletteColor> wanted = whole.significant_colors(difference, settings);
+                ASSERT_EQ(found.size(), wanted.size()) << "split " << split;
+                for (size_t i = 0; i < found.size(); ++i) {
+                    EXPECT_EQ(hex(found[i].color), hex(wanted[i].color)) << "split " << split;
+                    EXPECT_EQ(found[i].pixels, wanted[i].pixels) << "split " << split;
+                }
+            }
+        }
+    }
+}
+
 // Rows of one width allocate nothing once three have been seen, however
 // many more come.
 TEST_F(Palettes, TheBuilderDoesNotGrowWithTheImage) {

@@ -85,7 +85,7 @@ public:
         }
         Timings timings;
         // Its warnings are left to begin.
-        ImageColors colors(image, options_, false, timings, [](const std::string &) {});
+        ImageColors colors(image, options_, false, rows.threads(), timings, [](const std::string &) {});
         if (!colors.error().empty()) {
             return fail(colors.error());
         }

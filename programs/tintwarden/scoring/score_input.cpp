@@ -6,12 +6,14 @@
 
 #include <chrono>
 
+#include "cli/workers.h"
 #include "io/input_file.h"
 #include "io/image_file.h"
 #include "io/png_rows.h"
 #include "io/row_expander.h"
 #include "io/sample_image.h"
 #include "io/srgb_input.h"
+#include "scoring/palette_counter.h"
 #include "text/color_list.h"
 #include "text/format.h"
 #include "text/terminal_text.h"
@@ -21,22 +23,22 @@ namespace tintwarden::cli {
 // Feeds rows to the palette and, when asked, to the picture.
 class RowSink {
 public:
-    RowSink(uint32_t width, uint32_t height, sim::PixelLayout layout, bool pictures, Timings &timings)
-        : width_(width), layout_(layout), timings_(timings) {
+    RowSink(uint32_t width, uint32_t height, sim::PixelLayout layout, bool pictures, size_t threads, Timings &timings)
+        : timings_(timings), palette_(width, layout, threads) {
         if (pictures) {
             downscaler_.emplace(width, height, layout, kPictureSide);
         }
     }
 
     void add_row(const uint8_t *row) {
-        timings_.time(Phase::palette, [&] { palette_.add_row(row, width_, layout_); });
+        timings_.time(Phase::palette, [&] { palette_.add_row(row); });
         if (downscaler_) {
             timings_.time(Phase::downscale, [&] { downscaler_->add_row(row); });
         }
     }
 
     void finish(const sim::ColorDifference &difference, const sim::PaletteSettings &settings, ScoreInput &input) {
-        input.palette = palette_.significant_colors(difference, settings);
+        input.palette = palette_.finish().significant_colors(difference, settings);
         if (downscaler_) {
             input.picture = Picture{downscaler_->width(), downscaler_->height(), downscaler_->layout(),
                                     downscaler_->take_pixels()};
@@ -44,10 +46,8 @@ public:
     }
 
 private:
-    uint32_t width_;
-    sim::PixelLayout layout_;
     Timings &timings_;
-    sim::PaletteBuilder palette_;
+    PaletteCounter palette_;
     std::optional<Downscaler> downscaler_;
 };
 
@@ -65,7 +65,7 @@ sim::PaletteSettings palette_settings(const Options &options) {
 
 }  // namespace
 
-ImageColors::ImageColors(PngImage image, const Options &options, bool pictures, Timings &timings,
+ImageColors::ImageColors(PngImage image, const Options &options, bool pictures, size_t threads, Timings &timings,
                          const std::function<void(const std::string &)> &warn)
     : width_(image.width), settings_(palette_settings(options)), timings_(timings) {
     // Colours the chunks say are not sRGB are made sRGB before anything
@@ -89,7 +89,7 @@ ImageColors::ImageColors(PngImage image, const Options &options, bool pictures, 
         }
     }
     expander_.emplace(image);
-    sink_ = std::make_unique<RowSink>(image.width, image.height, expander_->layout(), pictures, timings);
+    sink_ = std::make_unique<RowSink>(image.width, image.height, expander_->layout(), pictures, threads, timings);
 }
 
 ImageColors::~ImageColors() = default;
@@ -126,7 +126,8 @@ std::string read_image_colors(const std::string &path, FILE *standard_input, con
     input.is_image = true;
     input.width = reader.image().width;
     input.height = reader.image().height;
-    ImageColors colors(reader.image(), options, pictures, timings, warn);
+    ImageColors colors(reader.image(), options, pictures, options.threads != 0 ? options.threads : core_count(),
+                       timings, warn);
     if (!colors.error().empty()) {
         return colors.error();
     }
@@ -153,7 +154,7 @@ void read_sample(const Options &options, bool pictures, const sim::ColorDifferen
     input.is_image = true;
     input.width = kSampleWidth;
     input.height = kSampleHeight;
-    RowSink sink(kSampleWidth, kSampleHeight, sim::PixelLayout::rgb8, pictures, timings);
+    RowSink sink(kSampleWidth, kSampleHeight, sim::PixelLayout::rgb8, pictures, 1, timings);
     std::vector<uint8_t> row(size_t{3} * kSampleWidth);
     for (uint32_t y = 0; y < kSampleHeight; ++y) {
         sample_row(y, row.data());

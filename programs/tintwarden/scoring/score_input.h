@@ -61,8 +61,9 @@ class RowSink;
 // pictures its picture, from its rows as the reader delivers them.
 class ImageColors {
 public:
-    // Check error() before adding rows.  Warnings go to warn.
-    ImageColors(PngImage image, const Options &options, bool pictures, Timings &timings,
+    // Check error() before adding rows.  The pixels are counted on up to
+    // threads threads.  Warnings go to warn.
+    ImageColors(PngImage image, const Options &options, bool pictures, size_t threads, Timings &timings,
                 const std::function<void(const std::string &)> &warn);
     ~ImageColors();
     ImageColors(const ImageColors &) = delete;

@@ -63,6 +63,18 @@ public:
     // starts a new image as far as neighbours go.
     void add_row(const uint8_t *row, size_t width, PixelLayout layout);
 
+    // A band of an image's rows, counted as add_row() counts them in the
+    // whole image: above and below are the rows next to the band (nullptr
+    // at the image's top and bottom), which count only as neighbours.  So
+    // the bands of one image may be counted apart, on threads each with a
+    // builder of its own, and joined by merge().  Rows added next start a
+    // new image as far as neighbours go.
+    void add_band(const uint8_t *above, std::span<const uint8_t *const> rows, const uint8_t *below, size_t width,
+                  PixelLayout layout);
+
+    // Adds the pixels that other counted.
+    void merge(const PaletteBuilder &other);
+
     uint64_t counted() const { return counted_; }
 
     // The significant colours, the most pixels first (equal counts in the
@@ -107,7 +119,9 @@ private:
         uint8_t flags = 0;
     };
     static bool between(Cell pixel, Cell first, Cell second);
-    void load_row(const uint8_t *row, size_t width, PixelLayout layout);
+    // A neighbour's row is loaded and tested against, but not counted.
+    void take_row(const uint8_t *row, size_t width, PixelLayout layout, bool counted);
+    void load_row(const uint8_t *row, size_t width, PixelLayout layout, bool counted);
 
     std::vector<Bin> bins_;
     uint64_t counted_ = 0;
