@@ -49,7 +49,7 @@ TEST(PaletteCounter, CountsOnThreadsAsOneBuilderDoes) {
             whole.add_row(row.data(), shape.width, shape.layout);
         }
         const std::vector<PaletteColor> wanted = whole.significant_colors(*difference, every_bin);
-        for (const size_t threads : {1, 2, 3, 8}) {
+        for (const size_t threads : {size_t{1}, size_t{2}, size_t{3}, size_t{8}}) {
             PaletteCounter counter(shape.width, shape.layout, threads);
             for (const std::vector<uint8_t> &row : rows) {
                 counter.add_row(row.data());
