@@ -1306,6 +1306,12 @@ Adaptation adapt(std::span<const Rgb8> palette, std::span<const Viewer> viewers,
                                 continue;
                             }
                             const size_t s = c == lightness_check ? 0 : c;
+                            // Most pairs are clear by far: their bounds tell.
+                            if (c != lightness_check &&
+                                ciede2000_range(seen[s][i], seen[s][j])
+                                    .surely_at_least(std::min(optimiser.least_kept(i, j, c), settings.weak + kRepairMargin))) {
+                                continue;
+                            }
                             const double now = margin(c, normal[i], normal[j], seen[s][i], seen[s][j]);
                             if (now >= 0.0) {
                                 continue;
