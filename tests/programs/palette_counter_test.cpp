@@ -66,4 +66,16 @@ TEST(PaletteCounter, CountsOnThreadsAsOneBuilderDoes) {
     }
 }
 
+// A counter dropped halfway, as on a read error, stops its threads.
+TEST(PaletteCounter, DroppedUnfinishedStopsItsThreads) {
+    constexpr size_t kWidth = 1000;
+    const std::vector<uint8_t> row(kWidth * 4, 200);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        PaletteCounter counter(kWidth, PixelLayout::rgba8, 4);
+        for (int y = 0; y < 400; ++y) {
+            counter.add_row(row.data());
+        }
+    }
+}
+
 }  // namespace

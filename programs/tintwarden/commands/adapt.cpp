@@ -10,6 +10,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -85,7 +86,9 @@ public:
         }
         Timings timings;
         // Its warnings are left to begin.
-        ImageColors colors(image, options_, false, rows.threads(), timings, [](const std::string &) {});
+        // One of the file's threads reads it ahead when it has more than one.
+        ImageColors colors(image, options_, false, std::max<size_t>(1, rows.threads() - 1), timings,
+                           [](const std::string &) {});
         if (!colors.error().empty()) {
             return fail(colors.error());
         }

@@ -13,7 +13,7 @@ namespace {
 // handing a band over costs little beside counting it, few enough that the
 // bands waiting stay small.
 constexpr size_t kBandBytes = size_t{256} << 10;
-// Bands filled ahead of the counting threads, for each thread.
+// Bands handed over and not yet counted, for each counting thread.
 constexpr size_t kWaitingPerThread = 2;
 
 }  // namespace
@@ -25,11 +25,21 @@ PaletteCounter::PaletteCounter(size_t width, sim::PixelLayout layout, size_t thr
       band_rows_(std::max<size_t>(1, kBandBytes / std::max<size_t>(1, row_bytes_))),
       threads_(std::max<size_t>(1, threads)) {}
 
-PaletteCounter::~PaletteCounter() { stop(); }
+PaletteCounter::~PaletteCounter() {
+    // Given up on: the bands not yet counted are dropped.
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        waiting_.clear();
+    }
+    stop();
+}
 
 void PaletteCounter::add_row(const uint8_t *row) {
     if (threads_ == 1) {
         counts_.add_row(row, width_, layout_);
+        return;
+    }
+    if (row_bytes_ == 0) {
         return;
     }
     if (!filling_) {
@@ -90,21 +100,32 @@ std::unique_ptr<PaletteCounter::Band> PaletteCounter::fresh_band() {
 }
 
 void PaletteCounter::submit(std::unique_ptr<Band> band) {
-    if (workers_.empty() && builders_.empty()) {
-        // The caller hands the rows over; the others count.
-        const size_t counting = threads_ - 1;
-        for (size_t w = 0; w < counting; ++w) {
-            builders_.push_back(std::make_unique<sim::PaletteBuilder>());
-        }
+    // The caller hands the rows over; the others count.
+    const size_t counting = threads_ - 1;
+    if (!started_) {
+        started_ = true;
+        builders_.reserve(counting);
+        workers_.reserve(counting);
         // Every band there will be: those waiting or counted, the one
         // filling and the next; a thread putting one back allocates nothing.
         spare_.reserve(kWaitingPerThread * counting + 2);
-        for (size_t w = 0; w < counting; ++w) {
-            try {
-                workers_.emplace_back([this, w] { work(w); });
-            } catch (const std::system_error &) {
-                break;
-            }
+    }
+    // One thread more, with a builder of its own, while every thread has
+    // a band, so that a small image starts few.
+    size_t busy = 0;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        busy = in_flight_;
+    }
+    if (workers_.size() < counting && busy >= workers_.size() && !start_refused_) {
+        builders_.push_back(std::make_unique<sim::PaletteBuilder>());
+        sim::PaletteBuilder *builder = builders_.back().get();
+        try {
+            workers_.emplace_back([this, builder] { work(*builder); });
+        } catch (const std::system_error &) {
+            // The threads started count it all.
+            builders_.pop_back();
+            start_refused_ = true;
         }
     }
     if (workers_.empty()) {
@@ -130,7 +151,7 @@ void PaletteCounter::count(sim::PaletteBuilder &builder, Band &band) const {
     builder.add_band(above, rows, below, width_, layout_);
 }
 
-void PaletteCounter::work(size_t worker) {
+void PaletteCounter::work(sim::PaletteBuilder &builder) {
     for (;;) {
         std::unique_ptr<Band> band;
         {
@@ -144,7 +165,7 @@ void PaletteCounter::work(size_t worker) {
         }
         std::exception_ptr failed;
         try {
-            count(*builders_[worker], *band);
+            count(builder, *band);
         } catch (...) {
             failed = std::current_exception();
         }

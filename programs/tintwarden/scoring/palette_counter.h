@@ -23,16 +23,19 @@ namespace tintwarden::cli {
 
 class PaletteCounter {
 public:
-    // threads: how many count; with 1 the calling thread does, row by row.
+    // threads: how many count, the caller's among them, which hands the
+    // rows over; with 1 (or 0) the calling thread counts, row by row.
+    // Threads are started as the bands come, so a small image starts few.
     PaletteCounter(size_t width, sim::PixelLayout layout, size_t threads);
     ~PaletteCounter();
     PaletteCounter(const PaletteCounter &) = delete;
     PaletteCounter &operator=(const PaletteCounter &) = delete;
 
-    // The next row, top to bottom.
+    // The next row, top to bottom; none after finish().
     void add_row(const uint8_t *row);
     // The counts once every row is added.  Rethrows a counting thread's
-    // failure (out of memory).
+    // failure (out of memory).  Dropped unfinished, the counter stops its
+    // threads without counting what is left.
     const sim::PaletteBuilder &finish();
 
 private:
@@ -49,7 +52,7 @@ private:
     std::unique_ptr<Band> fresh_band();
     void submit(std::unique_ptr<Band> band);
     void count(sim::PaletteBuilder &builder, Band &band) const;
-    void work(size_t worker);
+    void work(sim::PaletteBuilder &builder);
     void stop();
 
     size_t width_;
@@ -62,8 +65,11 @@ private:
     // the joined counts at the end.
     sim::PaletteBuilder counts_;
     std::unique_ptr<Band> filling_;
+    // The counting threads' builders and the threads, started as needed.
     std::vector<std::unique_ptr<sim::PaletteBuilder>> builders_;
     std::vector<std::thread> workers_;
+    bool started_ = false;
+    bool start_refused_ = false;
 
     std::mutex mutex_;
     std::condition_variable changed_;

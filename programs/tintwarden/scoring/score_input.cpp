@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "cli/workers.h"
@@ -126,8 +127,10 @@ std::string read_image_colors(const std::string &path, FILE *standard_input, con
     input.is_image = true;
     input.width = reader.image().width;
     input.height = reader.image().height;
-    ImageColors colors(reader.image(), options, pictures, options.threads != 0 ? options.threads : core_count(),
-                       timings, warn);
+    // The threads in all: one of them reads ahead when asked to.
+    const size_t threads = options.threads != 0 ? options.threads : core_count();
+    ImageColors colors(reader.image(), options, pictures,
+                       reading == Reading::ahead ? std::max<size_t>(1, threads - 1) : threads, timings, warn);
     if (!colors.error().empty()) {
         return colors.error();
     }
