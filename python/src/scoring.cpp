@@ -16,7 +16,9 @@
 #include "bindings.h"
 #include "cli/options.h"
 #include "cli/timings.h"
+#include "cli/workers.h"
 #include "scoring/library_filters.h"
+#include "scoring/palette_counter.h"
 #include "scoring/score_input.h"
 #include "scoring/scoring.h"
 #include "text/format.h"
@@ -57,12 +59,12 @@ cli::ScoreInput pixel_input(const py::object &image, const cli::Options &options
     sim::PaletteSettings settings;
     settings.min_share = options.min_share;
     py::gil_scoped_release unlocked;
-    sim::PaletteBuilder builder;
+    cli::PaletteCounter counter(pixels.width, layout_of(pixels), cli::core_count());
     const size_t row_bytes = pixels.width * pixels.pixel_bytes();
     for (size_t y = 0; y < pixels.height; ++y) {
-        builder.add_row(pixels.data + y * row_bytes, pixels.width, layout_of(pixels));
+        counter.add_row(pixels.data + y * row_bytes);
     }
-    input.palette = builder.significant_colors(*difference, settings);
+    input.palette = counter.finish().significant_colors(*difference, settings);
     return input;
 }
 
