@@ -144,10 +144,10 @@ void PaletteCounter::submit(std::unique_ptr<Band> band) {
 void PaletteCounter::count(sim::PaletteBuilder &builder, Band &band) const {
     std::vector<const uint8_t *> rows(band.rows);
     for (size_t r = 0; r < band.rows; ++r) {
-        rows[r] = band.bytes.data() + (r + 1) * row_bytes_;
+        rows[r] = row_of(band, r + 1);
     }
-    const uint8_t *above = band.has_above ? band.bytes.data() : nullptr;
-    const uint8_t *below = band.has_below ? band.bytes.data() + (band.rows + 1) * row_bytes_ : nullptr;
+    const uint8_t *above = band.has_above ? row_of(band, 0) : nullptr;
+    const uint8_t *below = band.has_below ? row_of(band, band.rows + 1) : nullptr;
     builder.add_band(above, rows, below, width_, layout_);
 }
 
